@@ -30,10 +30,12 @@
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/learner_watcher.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"
 #include "core/text/encoding.h"
 #include "features/auth/auth_providers.h"
+#include "features/books/books_providers.h"
 #include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
@@ -231,6 +233,9 @@ int main(int argc, char** argv)
         { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
             sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
+    // The book is the local learner's, read through their store as the reader page reads it.
+    const LearnerWatcher learner(container, &app, [](const LearnerKey&) {});
+    const std::shared_ptr<MaterialLocalService> books = container.read(materialLocalServiceProvider(learner.key()));
     PublicBookChapter chapter { .id = 1, .materialId = kBookId, .title = QStringLiteral("Long"), .sortOrder = 1 };
     chapter.content = bookChapter(images);
 
@@ -249,7 +254,7 @@ int main(int argc, char** argv)
             window.resize(1280, 800);
             auto* layout = new QVBoxLayout(&window);
             auto* store = new BookChapterImages(&container, kBookId, &window);
-            store->setLocalBook(true);
+            store->setLocalBook(books);
             auto* view = new BookChapterView(&container, store, &window);
             layout->addWidget(view);
             window.show();

@@ -15,6 +15,7 @@
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/learner_watcher.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
@@ -90,8 +91,10 @@ int main(int argc, char** argv)
         { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
             sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
-    // The list itself is loaded once before the rounds: the figure is the screen's.
-    QCoro::waitFor(container.future(localMaterialsProvider));
+    // The list itself is loaded once before the rounds, for the learner the screens are told of: the
+    // figure is the screen's.
+    const LearnerWatcher learner(container, &app, [](const LearnerKey&) {});
+    QCoro::waitFor(container.future(localMaterialsProvider(learner.key())));
 
     std::vector<double> firstPaints;
     std::vector<double> firstPaintsCpu;

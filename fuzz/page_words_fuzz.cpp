@@ -17,14 +17,16 @@
 // repeated. What either import writes of it must stay within four bytes of markdown for each byte of the page (and
 // 64 KiB more), without passing the writer's own bound, and the work of either (the steps its reading and
 // writing count) on the nest with the part repeated four times as often must stay below six times the
-// work on the first (paragraphs of marks side by side among the parts); the target stops at the first
-// page that does not.
+// work on the first (paragraphs of marks side by side among the parts): the book import's, and the web
+// import's search for the article and its writing of the page each, and the whole web import where it
+// takes the same block for the article at both sizes; the target stops at the first page that does not.
 #include "core/html/html_document.h"
 #include "core/text/text_work.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_encodings.h"
 #include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_markdown_writer.h"
 #include "fuzz_growth.h"
 #include "support/page_words.h"
 
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace kestrine;
 
@@ -303,32 +306,85 @@ private:
     size_t _at = 0;
 };
 
-// The steps of the page's import, book or web.
-size_t importSteps(const QString& html, bool book)
+const QUrl kGrowthWebBase(QStringLiteral("https://news.example/world/2026/story.html"));
+
+// Runs `import`; a page the import fails on stops the target.
+template <class Import> void importOrAbort(const QString& html, bool book, Import&& import)
 {
-    TextWork work;
     try {
-        if (book) {
-            BookPageConverter::convert(html, &work);
-        } else {
-            HtmlDocument document = HtmlDocument::parse(html);
-            WebArticleExtractor::htmlToMarkdown(document.body(),
-                QUrl(QStringLiteral("https://news.example/world/2026/story.html")), document.sourceBytes(), &work);
-        }
+        import();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s import failed on a page of %lld characters: %s\n--- page\n%s\n---\n",
             book ? "book" : "web", static_cast<long long>(html.size()), failure.what(), qPrintable(html.left(4000)));
         std::abort();
     }
+}
+
+// The steps of the page's book import, its reading and writing.
+size_t bookSteps(const QString& html)
+{
+    TextWork work;
+    importOrAbort(html, true, [&] { BookPageConverter::convert(html, &work); });
     return work.steps();
 }
 
-void expectLinearWork(const uint8_t* data, size_t size, bool book)
+// What the web import does with a page, in steps: the whole import (finding the article and writing
+// it), finding the article alone (over the whole page) and writing the whole page with the web's
+// options; and where the article lies (the child indices down from the body, none for the body).
+struct WebSteps {
+    size_t import = 0;
+    size_t finding = 0;
+    size_t writing = 0;
+    std::vector<int> article;
+};
+
+WebSteps webSteps(const QString& html)
+{
+    WebSteps steps;
+    importOrAbort(html, false, [&] {
+        HtmlDocument imported = HtmlDocument::parse(html);
+        TextWork work;
+        WebArticleExtractor::htmlToMarkdown(imported.body(), kGrowthWebBase, imported.sourceBytes(), &work);
+        steps.import = work.steps();
+        HtmlDocument searched = HtmlDocument::parse(html);
+        TextWork finding;
+        const HtmlNode* article = WebArticleExtractor::findArticleRoot(*searched.body(), &finding);
+        steps.finding = finding.steps();
+        for (const HtmlNode* node = article; node && node != searched.body(); node = node->parent()) {
+            int index = 0;
+            for (const HtmlNode* before = node->previousSibling(); before; before = before->previousSibling()) {
+                ++index;
+            }
+            steps.article.insert(steps.article.begin(), index);
+        }
+        HtmlDocument written = HtmlDocument::parse(html);
+        TextWork writing;
+        WebMarkdownWriter writer(kGrowthWebBase, written.sourceBytes(), &writing);
+        writer.walkNode(*written.body());
+        steps.writing = writing.steps();
+    });
+    return steps;
+}
+
+void expectLinearWork(const uint8_t* data, size_t size)
 {
     const QString small = GrowthGenerator(data, size).page();
     const QString large = GrowthGenerator(data, size, 4).page();
-    fuzz::expectLinearSteps(book ? "the book import" : "the web import", importSteps(small, book),
-        importSteps(large, book), small.toUtf8());
+    const QByteArray shown = small.toUtf8();
+    fuzz::expectLinearSteps("the book import", bookSteps(small), bookSteps(large), shown);
+    // The block the web import takes for the article changes with the page's size (a block's score
+    // grows with its text, and a strong one is followed down into its children): at four times the
+    // size it may write a block whose every byte takes more steps than those of the block it wrote
+    // at the size (marks that meet against the same marks in a link, where they cannot), each
+    // linear. Its two parts are held each on the same thing at both sizes, and the whole import
+    // where it takes the same block.
+    const WebSteps webSmall = webSteps(small);
+    const WebSteps webLarge = webSteps(large);
+    fuzz::expectLinearSteps("the web import's search for the article", webSmall.finding, webLarge.finding, shown);
+    fuzz::expectLinearSteps("the web import's writing", webSmall.writing, webLarge.writing, shown);
+    if (webSmall.article == webLarge.article) {
+        fuzz::expectLinearSteps("the web import", webSmall.import, webLarge.import, shown);
+    }
 }
 
 void expectLinearGrowth(const QString& html, bool book)
@@ -446,7 +502,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString grown = GrowthGenerator(data, size).page();
     expectLinearGrowth(grown, true);
     expectLinearGrowth(grown, false);
-    expectLinearWork(data, size, true);
-    expectLinearWork(data, size, false);
+    expectLinearWork(data, size);
     return 0;
 }

@@ -21,12 +21,9 @@ Anywhere under src/ it also fails on the names of the tests' keys (SessionKeyInT
 types open to them so that tests can make and read their own sessions, and nothing in the product
 may take that way.
 
-And a screen that follows the learner (a source that names `LearnerWatcher`, or whose header or
-source beside it does) works with the guard its watcher hands it (`changed`'s argument, or
-`LearnerWatcher::learner()`, the one told last): outside the session's owners, such a file that
-asks for the guard of the moment again (`learnerGuardProvider`, `AccountGuard::ofLearner`,
-`AccountGuard::ofSession`) fails the check, since what it gets may be a learner the screen has not
-been told of yet.
+Which learner's data a screen shows is the types' business too: the providers of one learner's
+data are families keyed by the key a screen's watcher hands it (`LearnerKey`), which nothing else
+makes (tests/session/session_reads_test.cpp).
 
 Usage: check_session_reads.py [REPOSITORY_ROOT]   (default: the repository this script sits in)
 Prints one line per offending name, "file:line: name  (what it reaches)", and exits with 1 when
@@ -76,18 +73,12 @@ STORE_TEXTS = {
     "session.token": "the stored session token",
     "session.userId": "the stored session's user id",
 }
-# What a screen that follows the learner does not ask again: the guard of whoever holds the session.
-WATCHER = "LearnerWatcher"
-GUARD_AGAIN = {
-    "learnerGuardProvider": "the guard of the moment",
-    "ofLearner": "the guard of the moment",
-    "ofSession": "the guard of the moment",
-}
 # Names that only tests may use, anywhere under src/.
 TEST_KEYS = {
     "SessionKeyInTests": "a test's key to the session's user",
     "SessionLearnerInTests": "a test's key to the session's learner",
     "HttpClientInTests": "a test's key to a client's view for an account",
+    "LearnerKeyInTests": "a test's key to the data of the learner of the moment",
 }
 
 TOKEN = re.compile(
@@ -137,28 +128,6 @@ def reads_in(text, owner=False):
     return found
 
 
-def follows_the_learner(text):
-    """Whether a source text names the learner watcher (comments and strings left out)."""
-    return any(kind == "name" and value == WATCHER for kind, value, _ in tokens_of(text))
-
-
-def guards_asked_again(text):
-    """The (line, name, what) of each ask for the guard of the moment in a source text."""
-    return [
-        (line, value, GUARD_AGAIN[value] + ": use the guard the watcher hands")
-        for kind, value, line in tokens_of(text)
-        if kind == "name" and value in GUARD_AGAIN
-    ]
-
-
-def twin_of(path):
-    stem, suffix = os.path.splitext(path)
-    for other in (".cpp", ".h") if suffix == ".h" else (".h",):
-        if os.path.exists(stem + other):
-            return stem + other
-    return None
-
-
 def read(path):
     with open(path, encoding="utf-8", errors="replace") as source:
         return source.read()
@@ -177,12 +146,6 @@ def check(src_root):
             text = read(path)
             for line, name_found, what in reads_in(text, owner):
                 found.append((relative, line, name_found, what + ": ask the account guard"))
-            if relative.startswith(OWNERS):
-                continue
-            twin = twin_of(path)
-            if follows_the_learner(text) or (twin and follows_the_learner(read(twin))):
-                for line, name_found, what in guards_asked_again(text):
-                    found.append((relative, line, name_found, what))
     return sorted(found)
 
 

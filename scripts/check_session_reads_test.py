@@ -51,6 +51,7 @@ class CheckSessionReadsTest(unittest.TestCase):
             # The tests' keys, wherever they are used.
             ("const qint64 id = user.id(SessionKeyInTests::key());", ["SessionKeyInTests"]),
             ("HttpClientInTests::forAccount(*client, 7);", ["HttpClientInTests"]),
+            ("auto list = c.read(localMaterialsProvider(LearnerKeyInTests::of(c)));", ["LearnerKeyInTests"]),
             # What the guard answers, and what a screen shows.
             ("const AccountGuard guard = AccountGuard::ofLearner(container);", []),
             ("const qint64 owner = guard.ownerId();", []),
@@ -62,6 +63,7 @@ class CheckSessionReadsTest(unittest.TestCase):
             ('showMessage(QStringLiteral("sessionStoreProvider"));', []),
             ("const auto mySessionStoreProviderLike = 1;", []),
             ("friend struct SessionKeyInTests;", []),
+            ("friend struct LearnerKeyInTests;", []),
         ]
         for source, found in cases:
             with self.subTest(source=source):
@@ -89,40 +91,6 @@ class CheckSessionReadsTest(unittest.TestCase):
             self.assertEqual(
                 [(relative, line) for relative, line, _, _ in found],
                 [("core/session/account_guard.h", 1), ("features/notes/data/importer.cpp", 2)],
-            )
-
-    def test_a_screen_that_follows_the_learner_takes_the_guard_its_watcher_hands(self):
-        with tempfile.TemporaryDirectory() as root:
-            files = {
-                # Asks for the guard of the moment beside its watcher: in the source, in a coroutine
-                # of the header beside it, across a line break.
-                "features/a/presentation/a_page.h": "LearnerWatcher _learner;\n",
-                "features/a/presentation/a_page.cpp": (
-                    "void APage::refresh()\n{\n    show(_context.container->read(\n        learnerGuardProvider).ownerId());\n}\n"
-                ),
-                "features/b/presentation/b_page.cpp": (
-                    "_learner = LearnerWatcher(c, this, [this](const AccountGuard&) { reload(); });\n"
-                    "_account = AccountGuard::ofLearner(c);\nauto s = AccountGuard::ofSession(c);\n"
-                ),
-                # The guard handed, or the one told last: fine.
-                "features/c/presentation/c_page.cpp": (
-                    "_learner = LearnerWatcher(c, this, [this](const AccountGuard& learner) { show(learner); });\n"
-                    "const AccountGuard now = _learner.learner();\n"
-                ),
-                # Work that follows no screen's watcher, a comment, and the session's own code.
-                "features/d/data/d_service.cpp": "auto g = AccountGuard::ofLearner(c);\n",
-                "features/e/presentation/e_page.cpp": "// not a LearnerWatcher\nauto g = ref.watch(learnerGuardProvider);\n",
-                "core/session/learner_watcher.cpp": "LearnerWatcher w; container.read(learnerGuardProvider);\n",
-            }
-            write_tree(root, files)
-            found = check_session_reads.check(root)
-            self.assertEqual(
-                [(relative, line, name) for relative, line, name, _ in found],
-                [
-                    ("features/a/presentation/a_page.cpp", 4, "learnerGuardProvider"),
-                    ("features/b/presentation/b_page.cpp", 2, "ofLearner"),
-                    ("features/b/presentation/b_page.cpp", 3, "ofSession"),
-                ],
             )
 
 

@@ -11,11 +11,17 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <map>
+
 namespace kestrine {
 
-QWebEngineProfile* QtWebPageView::sharedProfile()
+QWebEngineProfile* QtWebPageView::profileOf(qint64 learner)
 {
-    static QWebEngineProfile* profile = [] {
+    // One profile for every view made the whole run let a site's login of one learner open the next
+    // learner's pages as theirs.
+    static std::map<qint64, QWebEngineProfile*> profiles;
+    QWebEngineProfile*& profile = profiles[learner];
+    if (!profile) {
         // No storage name: off the record.
         auto* made = new QWebEngineProfile(QCoreApplication::instance());
         made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -33,16 +39,16 @@ QWebEngineProfile* QtWebPageView::sharedProfile()
         settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
         QObject::connect(made, &QWebEngineProfile::downloadRequested, made,
             [](QWebEngineDownloadRequest* download) { download->cancel(); });
-        return made;
-    }();
+        profile = made;
+    }
     return profile;
 }
 
-QtWebPageView::QtWebPageView(QWidget* parent)
+QtWebPageView::QtWebPageView(QWidget* parent, QWebEngineProfile* profile)
     : WebPageView(parent)
     , _view(new QWebEngineView(this))
     , _page(new GuardedWebPage(
-          sharedProfile(), [this](const QUrl& url, bool newWindow) { return followLink(url, newWindow); }, this))
+          profile, [this](const QUrl& url, bool newWindow) { return followLink(url, newWindow); }, this))
 {
     setObjectName(QStringLiteral("qtWebPageView"));
     _view->setPage(_page);

@@ -31,12 +31,12 @@ void webViewEnsureShareContext()
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT kestrine::WebPageView* kestrineCreateWebPageView(QWidget* parent)
+extern "C" Q_DECL_EXPORT kestrine::WebPageView* kestrineCreateWebPageView(QWidget* parent, qint64 learner)
 {
     // Chromium refuses to start as root unless its sandbox is off; a normal user keeps it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     webViewEnsureShareContext();
-    return new kestrine::QtWebPageView(parent);
+    return new kestrine::QtWebPageView(parent, kestrine::QtWebPageView::profileOf(learner));
 }

@@ -5,7 +5,6 @@
 #include "app/app_shell.h"
 #include "app/route_arguments.h"
 #include "core/providers/provider_container.h"
-#include "core/session/account_guard.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
@@ -141,14 +140,10 @@ RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context
 RoutePage buildBookReaderPage(const RouteState& state, const PageContext& context)
 {
     BookReaderArguments arguments = bookReaderArguments(state);
-    MaterialRef book = MaterialRef::ofService(arguments.materialId);
-    if (arguments.onThisMachine) {
-        // Named by its location alone: the book of this machine of whoever opens it.
-        book = MaterialRef::ofLocal(arguments.materialId,
-            arguments.owner.value_or(
-                context.container ? context.container->read(learnerGuardProvider).learner() : Learner::loading()));
-    }
-    return adaptivePage(state, new BookReaderPage(book, std::move(arguments.title), context));
+    // Named by its number and place: a book of this machine is the reader's learner's.
+    const locations::BookPlace place
+        = arguments.onThisMachine ? locations::BookPlace::thisMachine : locations::BookPlace::service;
+    return adaptivePage(state, new BookReaderPage(arguments.materialId, place, std::move(arguments.title), context));
 }
 
 RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext& context)

@@ -58,9 +58,6 @@ BookReaderArguments bookReaderArguments(const RouteState& state)
     const std::optional<QString> from = queryText(state, QStringLiteral("from"));
     const bool extraSays = material && material->id == arguments.materialId;
     arguments.onThisMachine = from ? *from == QLatin1String("local") : extraSays && material->ref().isLocal();
-    if (arguments.onThisMachine && extraSays) {
-        arguments.owner = material->owner;
-    }
     return arguments;
 }
 

@@ -29,12 +29,11 @@ ReaderPageArguments readerPageArguments(const RouteState& state);
 
 // "/books/:materialId/read": the query "from" says where the book lives ("local": this machine,
 // "service"); without it a LearningMaterial extra object of that id says (its `ref`), else the book
-// is the service's. A book of this machine is its owner's as the extra says; none: the learner who
-// opens it. The title is the name of a LearningMaterial extra object.
+// is the service's. A book of this machine is the material of that number of the learner who opens
+// it (the reader's). The title is the name of a LearningMaterial extra object.
 struct BookReaderArguments {
     qint64 materialId = 0;
     bool onThisMachine = false;
-    std::optional<Learner> owner;
     std::optional<QString> title;
 };
 BookReaderArguments bookReaderArguments(const RouteState& state);

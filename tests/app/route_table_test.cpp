@@ -201,20 +201,18 @@ TEST(RouteArguments, IntegerIdsAndExtrasAreChecked)
         const char* location;
         std::any extra;
         bool onThisMachine;
-        std::optional<Learner> owner;
     } places[] = {
-        { "/books/12/read", std::any(), false, std::nullopt },
-        { "/books/12/read", local, true, Learner::local() },
-        { "/books/12/read?from=service", local, false, std::nullopt },
-        { "/books/12/read?from=local", std::any(), true, std::nullopt },
-        { "/books/12/read?from=local", local, true, Learner::local() },
-        { "/books/12/read", LearningMaterial { .id = 13, .owner = Learner::local() }, false, std::nullopt },
+        { "/books/12/read", std::any(), false },
+        { "/books/12/read", local, true },
+        { "/books/12/read?from=service", local, false },
+        { "/books/12/read?from=local", std::any(), true },
+        { "/books/12/read?from=local", local, true },
+        { "/books/12/read", LearningMaterial { .id = 13, .owner = Learner::local() }, false },
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.location);
         const BookReaderArguments arguments = bookReaderArguments(stateOf(table, place.location, place.extra));
         EXPECT_EQ(arguments.onThisMachine, place.onThisMachine);
-        EXPECT_EQ(arguments.owner, place.owner);
     }
     EXPECT_EQ(
         materialWebViewArgument(stateOf(table, "/materials/3/view", LearningMaterial { .name = QStringLiteral("web") }))

@@ -72,7 +72,7 @@ TEST(BookImportHeldChild, Import)
     }
     // Left running: the import never ends here.
     QCoro::Task<LearningMaterial> importing
-        = container.read(materialLocalServiceProvider)
+        = container.read(materialLocalServiceProvider(learnerKeyOf(container)))
               ->uploadBook(qEnvironmentVariable(kHeldBook), QStringLiteral("book"), QString(),
                   qEnvironmentVariable(kHeldType, QStringLiteral("EPUB")), QStringLiteral("PERSONAL"), cover);
     const QString marker = qEnvironmentVariable(kHeldMarker);

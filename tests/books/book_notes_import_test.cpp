@@ -93,7 +93,8 @@ TEST_F(BookNotesImportTest, LocalLearnersBookWithAnEmptyChapter)
     }
     EXPECT_EQ(noteFiles().size(), 3);
     // The added-books list of the notes data sees it.
-    EXPECT_TRUE(await(container->future(bookCopiesProvider)).contains(MaterialRef::ofService(5)));
+    EXPECT_TRUE(
+        await(container->future(bookCopiesProvider(learnerKeyOf(*container)))).contains(MaterialRef::ofService(5)));
 
     // A second book lands in the same folder; chapters of equal sort order keep their own notes.
     import(6, { chapter(1, "first"), chapter(1, "second") }, QStringLiteral("Other"));
@@ -139,7 +140,8 @@ TEST_F(BookNotesImportTest, AFailureHalfWayLeavesNothing)
     }
     EXPECT_EQ(noteFiles(), filesBefore);
     EXPECT_EQ(await(db->select<UserBookReadRecordsTable>()).size(), 1u);
-    EXPECT_FALSE(await(container->future(bookCopiesProvider)).contains(MaterialRef::ofService(9)));
+    EXPECT_FALSE(
+        await(container->future(bookCopiesProvider(learnerKeyOf(*container)))).contains(MaterialRef::ofService(9)));
 }
 
 TEST_F(BookNotesImportTest, ServerSyncCopiesEachMaterialOnce)
@@ -204,7 +206,8 @@ TEST_F(BookNotesImportTest, LongImportsReportProgressAndKeepTheLoopTurning)
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
         parsed.emplace_back(done, total);
     };
-    const std::shared_ptr<MaterialLocalService> service = container->read(materialLocalServiceProvider);
+    const std::shared_ptr<MaterialLocalService> service
+        = container->read(materialLocalServiceProvider(learnerKeyOf(*container)));
     const LearningMaterial book = await(service->uploadBook(path, QStringLiteral("long"), QString(),
         QStringLiteral("EPUB"), QStringLiteral("PERSONAL"), std::nullopt, std::nullopt, std::nullopt, report));
     ASSERT_EQ(parsed.size(), 40u);

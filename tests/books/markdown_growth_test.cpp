@@ -7,6 +7,7 @@
 #include "core/text/text_work.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_markdown_writer.h"
 #include "support/page_words.h"
 
 #include <QUrl>
@@ -140,9 +141,13 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
         HtmlMarkdownWriter::TooLarge);
     // It fails as the bound is passed, not once the whole paragraph and its links are gathered (the
     // links of a paragraph are written with it): the bound comes at about a fiftieth of these links,
-    // and the writer has done a small part of the work the paragraph takes whole.
+    // and the writer has done a small part of the work the paragraph takes whole (the search for the
+    // article, over the whole page, comes before either).
     const QString many = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(8000)
         + QStringLiteral("</p></body></html>");
+    HtmlDocument searched = HtmlDocument::parse(many);
+    TextWork search;
+    WebArticleExtractor::findArticleRoot(*searched.body(), &search);
     HtmlDocument refused = HtmlDocument::parse(many);
     TextWork refusedWork;
     EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(refused.body(), base, refused.sourceBytes(), &refusedWork),
@@ -150,13 +155,34 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
     HtmlDocument whole = HtmlDocument::parse(many);
     TextWork wholeWork;
     WebArticleExtractor::htmlToMarkdown(whole.body(), kGrowthBase_, whole.sourceBytes(), &wholeWork);
-    EXPECT_LT(refusedWork.steps(), wholeWork.steps() / 20)
-        << refusedWork.steps() << " steps before the refusal against " << wholeWork.steps() << " for all";
+    const size_t refusedWriting = refusedWork.steps() - search.steps();
+    const size_t wholeWriting = wholeWork.steps() - search.steps();
+    EXPECT_LT(refusedWriting, wholeWriting / 20)
+        << refusedWriting << " steps of writing before the refusal against " << wholeWriting << " for all";
     // Within it, the same links are written.
     const QString few = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(5)
         + QStringLiteral("</p></body></html>");
     HtmlDocument small = HtmlDocument::parse(few);
     EXPECT_EQ(WebArticleExtractor::htmlToMarkdown(small.body(), base, small.sourceBytes()).count(base.toString()), 5);
+}
+
+// A page whose markdown stays within its bound is written, however much of it is links: the parser
+// copies a link left open into each heading after it, here 2851 links to the page's own address in
+// one paragraph (a mark holds the headings), 128 297 characters against a bound of 294 088. Each
+// link's markdown counted twice (as made and with its address in angle brackets) and again while
+// its paragraph was written, and the page was refused.
+TEST(MarkdownGrowth, APageWithinItsBoundIsWritten)
+{
+    const QString page = QStringLiteral("<html><body><div><b><li><a href=\"x.html\"><li>")
+        + QStringLiteral("<h2>x</h2>").repeated(2851) + QStringLiteral("</body></html>");
+    for (const bool web : { false, true }) {
+        SCOPED_TRACE(web ? "web" : "book");
+        const qsizetype bound = HtmlMarkdownWriter::outputBound(page.toUtf8().size());
+        QString markdown;
+        ASSERT_NO_THROW(markdown = growthConvert(web, page));
+        EXPECT_LE(markdown.size(), bound);
+        EXPECT_EQ(markdown.count(QStringLiteral("](")), 2851);
+    }
 }
 
 // Shapes whose writing once took the square of their size: the writer's work (the nodes it walks,
@@ -187,6 +213,98 @@ TEST(MarkdownGrowth, APageIsWrittenInAFewStepsForEachOfItsBytes)
             growthConvert(web, page, &work);
             EXPECT_LE(work.steps(), kStepsPerByte * bytes) << work.steps() << " steps for " << bytes << " bytes";
         }
+    }
+}
+
+namespace {
+
+// A page's body whose part is repeated `times` times.
+struct GrowingPage {
+    const char* name;
+    QString (*body)(int times);
+    // How often the part is repeated at the smaller size.
+    int times;
+
+    QString at(int scale) const
+    {
+        return QStringLiteral("<html><body>") + body(times * scale) + QStringLiteral("</body></html>");
+    }
+};
+
+// The work at four times the size stays below six times the work at the size (and a little more), as
+// the fuzz target holds its pages to.
+void expectFourTimesTheWork(size_t small, size_t large)
+{
+    EXPECT_LE(double(large), 6.0 * double(small) + 4096) << large << " steps against " << small;
+}
+
+} // namespace
+
+// The work of either import on a page four times as large stays below six times the work on the page.
+// The web import takes one block of the page for the article and may take another at four times the
+// size (a block's score grows with its text): its work is the search over the whole page and the
+// writing of the block it took, so a page whose article was a small block at the size and is a large
+// one at four times the size grows as the page does.
+TEST(MarkdownGrowth, FourTimesThePageTakesAboutFourTimesTheWork)
+{
+    const GrowingPage cases[] = {
+        // The article at the size: the item of code lines (the paragraph lies in no block that can
+        // be the article); at four times the size, whose item is followed down to a block of too
+        // little text, the whole page: 16 times the steps while only the block taken was counted.
+        { "a paragraph of marks beside an item of code lines",
+            [](int times) {
+                return "<p>" + QStringLiteral("<b>x<br></b><i> y</i>").repeated(times)
+                    + "</p><li><b><li><p class=\"code\">" + QStringLiteral("x<br>").repeated(times)
+                    + "</p></li></b></li>";
+            },
+            1200 },
+    };
+    for (const GrowingPage& c : cases) {
+        for (const bool web : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (web ? " (web)" : " (book)"));
+            const auto steps = [&](int scale) {
+                TextWork work;
+                growthConvert(web, c.at(scale), &work);
+                return work.steps();
+            };
+            expectFourTimesTheWork(steps(1), steps(4));
+        }
+    }
+}
+
+// Where the block the web import takes changes with the size, its search for the article and its
+// writing of the page are each held to the same growth, each on the same thing at both sizes. The
+// whole import need not be: the block it takes at four times the size may cost more steps a byte
+// than the one it took at the size, each linearly.
+TEST(MarkdownGrowth, TheWebImportsSearchAndWritingGrowWithThePage)
+{
+    const GrowingPage cases[] = {
+        // At the size the article is the cell, whose marks in a bold link cannot meet (38 steps a
+        // part); at four times the size, whose cell scores past the descent's threshold, the
+        // paragraph, whose marks meet and are settled (158 steps a part): 12 times the work.
+        { "a paragraph of marks in a bold link in a table cell",
+            [](int times) {
+                return "<table><tr><td><a href=\"x.html\"><b><p>" + QStringLiteral("<i>x</i><b>y</b>z").repeated(times)
+                    + "</p></b></a></td></tr></table>";
+            },
+            3696 },
+    };
+    for (const GrowingPage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parts = [&](int scale) {
+            HtmlDocument searched = HtmlDocument::parse(c.at(scale));
+            TextWork search;
+            WebArticleExtractor::findArticleRoot(*searched.body(), &search);
+            HtmlDocument written = HtmlDocument::parse(c.at(scale));
+            TextWork writing;
+            WebMarkdownWriter writer(kGrowthBase_, written.sourceBytes(), &writing);
+            writer.walkNode(*written.body());
+            return std::make_pair(search.steps(), writing.steps());
+        };
+        const auto [smallSearch, smallWriting] = parts(1);
+        const auto [largeSearch, largeWriting] = parts(4);
+        expectFourTimesTheWork(smallSearch, largeSearch);
+        expectFourTimesTheWork(smallWriting, largeWriting);
     }
 }
 

@@ -43,7 +43,10 @@ EpubBuilder illustratedBook(const QByteArray& cover = "PNGDATA")
 
 class MaterialLocalServiceTest : public MaterialsTest {
 protected:
-    std::shared_ptr<MaterialLocalService> service() { return container->read(materialLocalServiceProvider); }
+    std::shared_ptr<MaterialLocalService> service()
+    {
+        return container->read(materialLocalServiceProvider(learnerKeyOf(*container)));
+    }
     UserMaterial row(qint64 id)
     {
         return *await(db->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id }));
@@ -247,6 +250,71 @@ TEST_F(MaterialLocalServiceTest, CreateAndUpdateKeepAbsentOptionals)
         QStringLiteral("资料不存在"));
 }
 
+// Three learners' books in one database, read through the store of one of them: it lists, reads,
+// changes and deletes its learner's own, and finds none of the others', which stay as they were.
+TEST_F(MaterialLocalServiceTest, OneLearnersStoreFindsOnlyTheirRows)
+{
+    useSession(signedInSession());
+    const auto seed = [this](qint64 owner, const QString& name) {
+        const qint64 id = await(db->insert(UserMaterialsCompanion::insert({ .userId = owner,
+            .name = name,
+            .type = QStringLiteral("EPUB"),
+            .fileSuffix = QStringLiteral("epub"),
+            .sourceType = QStringLiteral("upload_file") })));
+        await(db->insert(LocalEpubChaptersCompanion::insert(
+            { .materialId = id, .title = name }, { .sortOrder = 1, .filename = QStringLiteral("chapter_001.md") })));
+        QDir().mkpath(root(QStringLiteral("epub/%1").arg(id)));
+        QFile file(root(QStringLiteral("epub/%1/chapter_001.md").arg(id)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+        return id;
+    };
+    const qint64 mine = seed(7, QStringLiteral("mine"));
+    const qint64 members = seed(8, QStringLiteral("another member's"));
+    const qint64 locals = seed(-1, QStringLiteral("the local learner's"));
+    const std::shared_ptr<MaterialLocalService> store = service();
+    QStringList listed;
+    for (const LearningMaterial& material : await(store->loadLocalMaterials())) {
+        listed << material.name;
+    }
+    EXPECT_EQ(listed, QStringList({ QStringLiteral("mine") }));
+    const auto fails = [](auto task) {
+        try {
+            await(std::move(task));
+        } catch (const StateError& error) {
+            return error.message();
+        }
+        return QStringLiteral("found");
+    };
+    for (const qint64 id : { members, locals }) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(await(store->getMaterial(id)).has_value());
+        EXPECT_FALSE(await(store->getMaterialRow(id)).has_value());
+        EXPECT_EQ(fails(store->getChapters(id)), QStringLiteral("资料不存在"));
+        EXPECT_EQ(fails(store->getChapterContent(id, 1)), QStringLiteral("资料不存在"));
+        EXPECT_EQ(fails(store->updateMaterial(id, QStringLiteral("renamed"), QString(), QStringLiteral("EPUB"),
+                      QStringLiteral("PERSONAL"), QString())),
+            QStringLiteral("资料不存在"));
+        EXPECT_EQ(fails(store->deleteMaterial(id)), QStringLiteral("资料不存在"));
+        EXPECT_EQ(chapterText(id, 1), row(id).name);
+    }
+    const std::optional<OwnMaterialRow> own = await(store->getMaterialRow(mine));
+    ASSERT_TRUE(own.has_value());
+    const std::vector<PublicBookChapter> chapters = await(store->readChapters(*own));
+    ASSERT_EQ(chapters.size(), 1u);
+    EXPECT_EQ(chapters.front().content, QStringLiteral("mine"));
+    EXPECT_EQ(await(store->updateMaterial(mine, QStringLiteral("mine, renamed"), QString(), QStringLiteral("EPUB"),
+                        QStringLiteral("PERSONAL"), QString()))
+                  .name,
+        QStringLiteral("mine, renamed"));
+    await(store->deleteMaterial(mine));
+    const SqlResult left
+        = await(db->selectRaw(QStringLiteral("SELECT name || ' of ' || user_id FROM user_materials ORDER BY id")));
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left.value(0, 0).toText(), QStringLiteral("another member's of 8"));
+    EXPECT_EQ(left.value(1, 0).toText(), QStringLiteral("the local learner's of -1"));
+}
+
 TEST_F(MaterialLocalServiceTest, DeleteRemovesExactlyTheMaterialsFiles)
 {
     const QString path = write(illustratedBook(), QStringLiteral("novel.epub"));
@@ -364,23 +432,26 @@ TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
         }
         return out;
     };
-    EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "local" });
-    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "local" });
+    EXPECT_EQ(
+        names(await(container->future(localMaterialsProvider(learnerKeyOf(*container))))), QStringList { "local" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider(learnerKeyOf(*container))))), QStringList { "local" });
 
     useSession(SessionSnapshot::empty());
-    EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "nobody" });
+    EXPECT_EQ(
+        names(await(container->future(localMaterialsProvider(learnerKeyOf(*container))))), QStringList { "nobody" });
 
     // Signed in, the bookshelf is the service's list even with local rows of that learner.
     useSession(signedInSession());
     reply("GET", "/materials", Json::array({ Json { { "id", 1 }, { "name", "remote" } } }));
-    EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "member" });
-    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "remote" });
+    EXPECT_EQ(
+        names(await(container->future(localMaterialsProvider(learnerKeyOf(*container))))), QStringList { "member" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider(learnerKeyOf(*container))))), QStringList { "remote" });
     EXPECT_EQ(names(await(container->future(publicMaterialsProvider))), QStringList { "remote" });
     EXPECT_EQ(stub.requestsTo("/api/materials").front().param("scope"), "personal");
 
     // While the session loads the bookshelf is local (owner 0).
     useSession(std::nullopt);
-    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "nobody" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider(learnerKeyOf(*container))))), QStringList { "nobody" });
 }
 
 TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)

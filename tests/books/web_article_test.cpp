@@ -115,6 +115,32 @@ TEST(WebArticleRoot, WithoutAGoodCandidateTheBodyWithoutNoise)
     EXPECT_EQ(markdown, QStringLiteral("Short text.\n\nTail"));
 }
 
+// What the page hides is no article: it is neither scored nor chosen, whether the page hides it with
+// the hidden attribute or its style, so the visible article is the note though it is smaller (it
+// came out blank, the import failing with "网页未返回正文内容").
+TEST(WebArticleRoot, WhatThePageHidesIsNeverTheArticle)
+{
+    const QString hidden = "<p>" + lorem(600) + "</p><p>" + lorem(600) + "</p><p>" + lorem(600) + "</p>";
+    const QString shown = QStringLiteral("Shown sentence of the article. ").repeated(8).trimmed();
+    const QString article = "<p>" + shown + "</p>";
+    struct Case {
+        const char* name;
+        QString body;
+    };
+    const Case cases[] = {
+        { "the hidden attribute", "<div hidden>" + hidden + "</div><div>" + article + "</div>" },
+        { "display none", "<div style=\"color: red; display: none\">" + hidden + "</div><div>" + article + "</div>" },
+        { "visibility hidden", "<div style=\"visibility:hidden\">" + hidden + "</div><div>" + article + "</div>" },
+        { "a hidden article element", "<article hidden>" + hidden + "</article><div>" + article + "</div>" },
+        // The block around both would be followed down into the hidden one, the strongest child.
+        { "a hidden block inside the article's",
+            "<div><div style=\"display:none\">" + hidden + "</div>" + article + "</div>" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(markdownOf(c.body).toStdString(), shown.toStdString()) << c.name;
+    }
+}
+
 // An address that cannot be resolved is refused (the walk then keeps the link's words: the table of
 // converted pages); a space in one is escaped.
 TEST(WebArticleReference, ResolvesAgainstThePageOrRefuses)

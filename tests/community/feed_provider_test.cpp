@@ -47,7 +47,7 @@ struct FeedProviderTest : ::testing::Test {
 
     AsyncValue<NotePage<DiscussNote>> feed(const CommunityFeedParams& params)
     {
-        return container->read(communityFeedProvider(params));
+        return container->read(communityFeedProvider({ learnerKeyOf(*container), params }));
     }
     bool settled(const CommunityFeedParams& params)
     {
@@ -58,9 +58,11 @@ struct FeedProviderTest : ::testing::Test {
 
 TEST_F(FeedProviderTest, EqualQueriesShareOneRequestAndAnAnswerIsKept)
 {
-    auto first = container->listen(communityFeedProvider(query), [](const auto&, const auto&) {});
+    auto first = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query }), [](const auto&, const auto&) {});
     CommunityFeedParams same = query.copyWith(0, 12);
-    auto second = container->listen(communityFeedProvider(same), [](const auto&, const auto&) {});
+    auto second
+        = container->listen(communityFeedProvider({ learnerKeyOf(*container), same }), [](const auto&, const auto&) {});
     ASSERT_TRUE(settled(query));
     ASSERT_TRUE(feed(query).hasValue());
     EXPECT_EQ(feed(query).value().items.at(0).id, 1);
@@ -70,12 +72,14 @@ TEST_F(FeedProviderTest, EqualQueriesShareOneRequestAndAnAnswerIsKept)
     first.close();
     second.close();
     container->flushDisposals();
-    auto again = container->listen(communityFeedProvider(query), [](const auto&, const auto&) {});
+    auto again = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query }), [](const auto&, const auto&) {});
     EXPECT_TRUE(feed(query).isData());
     EXPECT_EQ(requests(), 1u);
 
     // Another page is another query.
-    auto next = container->listen(communityFeedProvider(query.copyWith(1, 12)), [](const auto&, const auto&) {});
+    auto next = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query.copyWith(1, 12) }), [](const auto&, const auto&) {});
     ASSERT_TRUE(settled(query.copyWith(1, 12)));
     EXPECT_EQ(feed(query.copyWith(1, 12)).value().items.at(0).id, 2);
     EXPECT_EQ(requests(), 2u);
@@ -83,7 +87,8 @@ TEST_F(FeedProviderTest, EqualQueriesShareOneRequestAndAnAnswerIsKept)
 
 TEST_F(FeedProviderTest, EveryCallerOfASharedRequestGetsTheWholePage)
 {
-    const std::shared_ptr<CommunityFeedCache> cache = container->read(communityFeedCacheProvider);
+    const std::shared_ptr<CommunityFeedCache> cache
+        = container->read(communityFeedCacheProvider(learnerKeyOf(*container)));
     QCoro::Task<NotePage<DiscussNote>> first = cache->page(query);
     QCoro::Task<NotePage<DiscussNote>> second = cache->page(query.copyWith(0, 12));
     const NotePage<DiscussNote> firstPage = await(std::move(first));
@@ -97,13 +102,15 @@ TEST_F(FeedProviderTest, EveryCallerOfASharedRequestGetsTheWholePage)
 TEST_F(FeedProviderTest, AFailedQueryIsAskedAgain)
 {
     failuresLeft = 1;
-    auto watching = container->listen(communityFeedProvider(query), [](const auto&, const auto&) {});
+    auto watching = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query }), [](const auto&, const auto&) {});
     ASSERT_TRUE(settled(query));
     EXPECT_EQ(feed(query).errorText(), QStringLiteral("UnknownFailure: busy"));
     watching.close();
     container->flushDisposals();
 
-    auto again = container->listen(communityFeedProvider(query), [](const auto&, const auto&) {});
+    auto again = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query }), [](const auto&, const auto&) {});
     ASSERT_TRUE(settled(query));
     EXPECT_TRUE(feed(query).isData());
     EXPECT_EQ(requests(), 2u);
@@ -111,7 +118,8 @@ TEST_F(FeedProviderTest, AFailedQueryIsAskedAgain)
 
 TEST_F(FeedProviderTest, AnotherLearnerStartsWithoutTheKeptPages)
 {
-    auto watching = container->listen(communityFeedProvider(query), [](const auto&, const auto&) {});
+    auto watching = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query }), [](const auto&, const auto&) {});
     ASSERT_TRUE(settled(query));
     EXPECT_EQ(requests(), 1u);
 
@@ -126,6 +134,9 @@ TEST_F(FeedProviderTest, AnotherLearnerStartsWithoutTheKeptPages)
     other.user->setId(8);
     service.switchTo(other);
     container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
+    // The next learner's key: their pages are asked for anew.
+    auto theirs = container->listen(
+        communityFeedProvider({ learnerKeyOf(*container), query }), [](const auto&, const auto&) {});
     ASSERT_TRUE(waitUntil([&] { return requests() == 2u; }));
     ASSERT_TRUE(settled(query));
     EXPECT_TRUE(feed(query).isData());

@@ -244,6 +244,33 @@ TEST(NoteDetailPage, PurchaseButtonFollowsMembership)
     EXPECT_FALSE(other.content()->purchaseButton()->isEnabled());
 }
 
+// The plan gate is the one of the learner the page was told of: told of another learner, the page
+// follows that learner's status as it comes, never the one before's.
+TEST(NoteDetailPage, ThePlanGateFollowsTheLearnerThePageWasToldOf)
+{
+    NoteDetailFixture fixture(detailNote({ { "price", 19.9 } }), "FREE");
+    fixture.open();
+    ASSERT_TRUE(fixture.showsNote());
+    ASSERT_TRUE(waitUntil([&] { return fixture.f.requests("/api/member/status") == 1u; }));
+    fixture.f.harness().settle();
+    EXPECT_EQ(fixture.content()->purchaseButton()->text(), s("开通会员即可购买"));
+
+    RouteGate statusGate;
+    statusGate.close();
+    fixture.f.answer("GET", "/api/member/status", memberStatus("MEMBER"), &statusGate);
+    fixture.f.switchSession(otherSession());
+    ASSERT_TRUE(waitUntil([&] { return fixture.f.requests("/api/member/status") == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.f.requests("/api/discuss/notes/42") == 2u; }));
+    ASSERT_TRUE(fixture.showsNote());
+    fixture.f.harness().settle();
+    EXPECT_FALSE(fixture.page()->state()->isMember());
+    statusGate.open();
+    ASSERT_TRUE(waitUntil([&] {
+        QPushButton* buy = fixture.content()->purchaseButton();
+        return buy && buy->isEnabled() && buy->text() == s("购买解锁全部笔记 ¥19.90");
+    }));
+}
+
 TEST(NoteDetailPage, PurchaseThenPayThenReloadUnlocks)
 {
     NoteDetailFixture fixture(

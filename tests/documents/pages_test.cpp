@@ -173,7 +173,7 @@ TEST(NotebookDetailPage, AChangeBelowKeepsTheListItsCardsAndTheScrollPosition)
     };
 
     // The reader saves a position: the document moves to the top with its new percentage.
-    auto store = f.harness->container().read(readingStoreProvider);
+    auto store = f.harness->container().read(readingStoreProvider(learnerKeyOf(f.harness->container())));
     await(store->save(s("d7"), 2));
     ASSERT_TRUE(waitUntil([&] { return f.subtitles().contains(s("已读 50% · 0 条批注")); }));
     ASSERT_TRUE(waitUntil([&] { return cards[s("d7")]->y() < cards[s("d0")]->y(); }));

@@ -1,4 +1,4 @@
-// The repository providers follow the session: a change of user rebuilds them for the new owner.
+// The repository providers of each learner: a learner's key gives repositories and values of that owner.
 #include "documents/learning_fixture.h"
 
 #include "core/async/async_providers.h"
@@ -38,42 +38,49 @@ struct ProvidersFixture : LearningFixture {
     }
 };
 
-TEST(LearningProviders, RepositoriesAreRebuiltForTheNewOwner)
+TEST(LearningProviders, EachLearnersKeyReadsTheirOwnRepositories)
 {
     ProvidersFixture f;
-    auto keepDocuments = f.container.listen(documentRepositoryProvider, [](const auto&, const auto&) {});
-    auto keepAnnotations = f.container.listen(annotationRepositoryProvider, [](const auto&, const auto&) {});
+    const LearnerKey local = learnerKeyOf(f.container);
+    auto keepDocuments = f.container.listen(documentRepositoryProvider(local), [](const auto&, const auto&) {});
+    auto keepAnnotations = f.container.listen(annotationRepositoryProvider(local), [](const auto&, const auto&) {});
     auto localDocuments
-        = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
+        = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider(local)));
     ASSERT_TRUE(localDocuments);
     EXPECT_EQ(localDocuments->ownerId(), -1);
-    EXPECT_EQ(
-        std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(),
+    EXPECT_EQ(std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider(local)))
+                  ->ownerId(),
         -1);
-    EXPECT_EQ(f.container.read(readingStoreProvider)->ownerId(), -1);
+    EXPECT_EQ(f.container.read(readingStoreProvider(local))->ownerId(), -1);
 
     f.signIn();
-    auto signedIn = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
+    const LearnerKey member = learnerKeyOf(f.container);
+    auto signedIn
+        = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider(member)));
     EXPECT_EQ(signedIn->ownerId(), 7);
-    EXPECT_EQ(
-        std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(), 7);
-    EXPECT_EQ(f.container.read(readingStoreProvider)->ownerId(), 7);
-    // The old repository still refuses the new owner's writes.
+    EXPECT_EQ(std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider(member)))
+                  ->ownerId(),
+        7);
+    EXPECT_EQ(f.container.read(readingStoreProvider(member))->ownerId(), 7);
+    // The local learner's repository still refuses the new owner's writes.
     EXPECT_EQ(failureOf(localDocuments->createText(s("x"), s("nb-seven"), 7, s("t"))), s("请重新登录"));
 }
 
-TEST(LearningProviders, WatchedValuesFollowTheSession)
+TEST(LearningProviders, EachLearnersKeyWatchesTheirOwnValues)
 {
     ProvidersFixture f;
+    const LearnerKey local = learnerKeyOf(f.container);
     std::optional<AsyncValue<std::vector<NotebookEntity>>> localList;
     auto notebooks = f.container.listen(
-        notebooksProvider(-1), [&](const auto&, const auto& next) { localList = next; }, true);
+        notebooksProvider(local), [&](const auto&, const auto& next) { localList = next; }, true);
     std::optional<AsyncValue<std::optional<LearningDocument>>> localDocument;
     auto document = f.container.listen(
-        learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { localDocument = next; }, true);
+        learningDocumentProvider({ local, s("doc-local") }),
+        [&](const auto&, const auto& next) { localDocument = next; }, true);
     std::optional<AsyncValue<std::vector<ReadingSummary>>> reading;
     auto summaries = f.container.listen(
-        notebookReadingProvider(s("nb-local")), [&](const auto&, const auto& next) { reading = next; }, true);
+        notebookReadingProvider({ local, s("nb-local") }), [&](const auto&, const auto& next) { reading = next; },
+        true);
     ASSERT_TRUE(waitUntil([&] {
         return localList && localList->isData() && localDocument && localDocument->isData() && reading
             && reading->isData();
@@ -82,22 +89,23 @@ TEST(LearningProviders, WatchedValuesFollowTheSession)
     EXPECT_TRUE(localDocument->value().has_value());
     EXPECT_EQ(reading->value().size(), 1u);
 
+    // The member signs in: their key reads theirs; the local learner's document is out of their reach.
     f.signIn();
-    // The local learner's list is now another user's: empty; the local document is out of reach.
-    ASSERT_TRUE(waitUntil([&] { return localList->isData() && localList->value().empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return localDocument->isData() && !localDocument->value().has_value(); }));
-    ASSERT_TRUE(waitUntil([&] { return reading->isData() && reading->value().empty(); }));
-    EXPECT_EQ(await(f.container.future(notebooksProvider(7))).size(), 1u);
+    const LearnerKey member = learnerKeyOf(f.container);
+    EXPECT_EQ(await(f.container.future(notebooksProvider(member))).size(), 1u);
+    EXPECT_FALSE(await(f.container.future(learningDocumentProvider({ member, s("doc-local") }))).has_value());
+    EXPECT_TRUE(await(f.container.future(notebookReadingProvider({ member, s("nb-local") }))).empty());
 }
 
 TEST(LearningProviders, DeletingADocumentEmptiesItsProvider)
 {
     ProvidersFixture f;
+    const LearnerKey local = learnerKeyOf(f.container);
     std::optional<AsyncValue<std::optional<LearningDocument>>> seen;
     auto document = f.container.listen(
-        learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { seen = next; }, true);
+        learningDocumentProvider({ local, s("doc-local") }), [&](const auto&, const auto& next) { seen = next; }, true);
     ASSERT_TRUE(waitUntil([&] { return seen && seen->isData() && seen->value().has_value(); }));
-    await(f.container.read(documentRepositoryProvider)->deleteDocument(s("doc-local")));
+    await(f.container.read(documentRepositoryProvider(local))->deleteDocument(s("doc-local")));
     ASSERT_TRUE(waitUntil([&] { return seen->isData() && !seen->value().has_value(); }));
 }
 

@@ -12,12 +12,14 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include "support/thread_time.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace kestrine;
@@ -247,64 +249,110 @@ TEST(NoteEditFieldTest, CloseControlOfACardAsksToDeleteItsBlock)
 }
 
 // Whether the field's document lays out every line in time linear in it: no block of it holds a
-// run without a break opportunity that Qt would break from each of its lines again.
-bool noLongRunShown(NoteEditField& field)
+// run without a break opportunity that Qt would break from each of its lines again, or is so long
+// that Qt's layout of it grows faster than its length.
+bool laidOutLinearly(NoteEditField& field)
 {
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
-        if (!shownBreakRuns(block.text()).empty()) {
+        if (!shownBreakRuns(block.text()).empty() || block.length() - 1 > kLongestShownBlock + kLongestUnbrokenRun) {
             return false;
         }
     }
     return true;
 }
 
-TEST(NoteEditFieldTest, ALongRunIsShownWithBreaksAndEditedAsTheNoteText)
+TEST(NoteEditFieldTest, ALongRunOrParagraphIsShownWithBreaksAndEditedAsTheNoteText)
 {
-    const QString run = QString(3000, QLatin1Char('&'));
-    const QString text = QStringLiteral("x ") + run + QStringLiteral(" ") + kFieldSpan + QStringLiteral(" y");
-    auto field = fieldWith(text);
-    EXPECT_TRUE(noLongRunShown(*field));
-    field->selectAll();
-    QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
+    struct LongCase {
+        const char* name;
+        QString text;
+        // Where the caret steps and a key types: beside a shown break, or right after the place a
+        // long paragraph goes on in a block of its own.
+        int at;
+        // Where a space goes, and a stretch that is cut out.
+        int space;
+        int cutFrom;
+        int cutTo;
+    };
+    const LongCase cases[] = {
+        { "a long run",
+            QStringLiteral("x ") + QString(3000, QLatin1Char('&')) + QStringLiteral(" ") + kFieldSpan
+                + QStringLiteral(" y"),
+            1000, 200, 400, 2900 },
+        // Words of eight characters: the paragraph goes on in a new block after the space that ends
+        // the shown block's length.
+        { "a long paragraph", QStringLiteral("abcdefg ").repeated(3000) + kFieldSpan + QStringLiteral(" y"),
+            int(kLongestShownBlock), 200, int(kLongestShownBlock) - 300, int(kLongestShownBlock) + 2000 },
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString& text = c.text;
+        auto field = fieldWith(text);
+        EXPECT_TRUE(laidOutLinearly(*field));
+        EXPECT_GT(field->document()->blockCount(), text.size() / kLongestShownBlock) << "its own blocks";
+        field->selectAll();
+        QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
 
-    // The caret steps one character of the note a key, both ways, over the breaks.
-    field->setNoteCursor(NoteCursor::collapsed(1000));
-    for (int i = 1; i <= 3; ++i) {
-        QTest::keyClick(field.get(), Qt::Key_Right);
-        EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(1000 + i));
-    }
-    for (int i = 1; i <= 5; ++i) {
-        QTest::keyClick(field.get(), Qt::Key_Left);
-        EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(1003 - i));
-    }
-    QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
-    QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
-    QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("&&"));
+        // The caret steps one character of the note a key, both ways, over the breaks.
+        field->setNoteCursor(NoteCursor::collapsed(c.at));
+        for (int i = 1; i <= 3; ++i) {
+            QTest::keyClick(field.get(), Qt::Key_Right);
+            EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(c.at + i));
+        }
+        for (int i = 1; i <= 5; ++i) {
+            QTest::keyClick(field.get(), Qt::Key_Left);
+            EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(c.at + 3 - i));
+        }
+        QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(c.at - 2, 2));
 
-    // Typing, deleting, a space that splits the run, and undo all act on the note text, and leave
-    // the document a fresh build would show.
-    field->setNoteCursor(NoteCursor::collapsed(1000));
-    QTest::keyClicks(field.get(), QStringLiteral("Q"));
-    EXPECT_EQ(field->noteText(), QString(text).insert(1000, QLatin1Char('Q')));
-    expectSameAsFreshBuild(*field);
-    QTest::keyClick(field.get(), Qt::Key_Backspace);
-    QTest::keyClick(field.get(), Qt::Key_Backspace);
-    EXPECT_EQ(field->noteText(), QString(text).remove(999, 1));
-    expectSameAsFreshBuild(*field);
-    field->setNoteCursor(NoteCursor::collapsed(200));
-    QTest::keyClicks(field.get(), QStringLiteral(" "));
-    EXPECT_TRUE(noLongRunShown(*field));
-    expectSameAsFreshBuild(*field);
-    field->replaceDisplayed(400, 2900, QString());
-    expectSameAsFreshBuild(*field);
-    while (field->canUndo()) {
-        field->undoEdit();
+        // Typing, deleting, a space (which splits a run), cutting a stretch out and undo all act on
+        // the note text, and leave the document a fresh build would show.
+        field->setNoteCursor(NoteCursor::collapsed(c.at));
+        QTest::keyClicks(field.get(), QStringLiteral("Q"));
+        EXPECT_EQ(field->noteText(), QString(text).insert(c.at, QLatin1Char('Q')));
         expectSameAsFreshBuild(*field);
+        QTest::keyClick(field.get(), Qt::Key_Backspace);
+        QTest::keyClick(field.get(), Qt::Key_Backspace);
+        EXPECT_EQ(field->noteText(), QString(text).remove(c.at - 1, 1));
+        expectSameAsFreshBuild(*field);
+        field->setNoteCursor(NoteCursor::collapsed(c.space));
+        QTest::keyClicks(field.get(), QStringLiteral(" "));
+        EXPECT_TRUE(laidOutLinearly(*field));
+        expectSameAsFreshBuild(*field);
+        field->replaceDisplayed(c.cutFrom, c.cutTo, QString());
+        expectSameAsFreshBuild(*field);
+        while (field->canUndo()) {
+            field->undoEdit();
+            expectSameAsFreshBuild(*field);
+        }
+        EXPECT_EQ(field->noteText(), text);
+        EXPECT_TRUE(laidOutLinearly(*field));
     }
-    EXPECT_EQ(field->noteText(), text);
-    EXPECT_TRUE(noLongRunShown(*field));
+}
+
+// The longest step of the event loop while the field loads `text`: setting it, then each turn until
+// its last block is laid out. Whether the layout went on after the setting is in `stepped`.
+double longestLoadStepMs(NoteEditField& field, const QString& text, bool* stepped)
+{
+    double start = threadCpuMs();
+    field.setNoteText(text);
+    double longest = threadCpuMs() - start;
+    const auto laidOut = [&field] {
+        const QTextLayout* last = field.document()->lastBlock().layout();
+        return last && last->lineCount() > 0;
+    };
+    *stepped = !laidOut();
+    for (int turn = 0; turn < 1'000'000 && !laidOut(); ++turn) {
+        start = threadCpuMs();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, threadCpuMs() - start);
+    }
+    EXPECT_TRUE(laidOut());
+    return longest;
 }
 
 TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
@@ -325,6 +373,28 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
     };
     const auto [hostileMs, wordsMs] = leastCpuMs(load(hostile), load(words));
     EXPECT_LT(hostileMs, 3 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+
+    // A paragraph of words as long is laid out a block at a time, a part in each step of the event
+    // loop, as the same words in short paragraphs are: Qt laid out a text it was given in one piece
+    // in one step, and one block in time growing faster than its length (a megabyte: 1.1 s).
+    const QString paragraph = sameBytesAsWords(4 * kBytes);
+    QString paragraphs = paragraph;
+    for (qsizetype at = paragraphs.indexOf(QLatin1Char(' '), 400); at > 0;
+         at = paragraphs.indexOf(QLatin1Char(' '), at + 400)) {
+        paragraphs[at] = QLatin1Char('\n');
+    }
+    double paragraphMs = std::numeric_limits<double>::max();
+    double paragraphsMs = std::numeric_limits<double>::max();
+    for (int run = 0; run < 3; ++run) {
+        bool stepped = false;
+        paragraphMs = std::min(paragraphMs, longestLoadStepMs(field, paragraph, &stepped));
+        EXPECT_TRUE(stepped) << "the long paragraph was laid out in the step that set it";
+        EXPECT_TRUE(laidOutLinearly(field));
+        paragraphsMs = std::min(paragraphsMs, longestLoadStepMs(field, paragraphs, &stepped));
+    }
+    EXPECT_LT(paragraphMs, 2 * paragraphsMs + 2)
+        << paragraphMs << " ms a step against " << paragraphsMs << " ms for short paragraphs";
+
     // A key in the middle of the line, and the layout after it.
     NoteEditField other;
     other.resize(400, 800);

@@ -34,6 +34,15 @@ protected:
     // The local learner's editor: what comes from the service is asked for by the tests of a member
     // below.
     NotesFixture fixture { SessionSnapshot::local() };
+
+    // Note "s", whose text "secret" is locked with the password "pw": the file's envelope.
+    QString writeLockedNote()
+    {
+        const QString envelope = await(
+            fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+        fixture.writeNoteFile(QStringLiteral("s"), envelope);
+        return envelope;
+    }
 };
 
 TEST_F(NoteEditorSessionTest, WritesOnce800MillisecondsAfterTheLastChange)
@@ -109,9 +118,7 @@ TEST_F(NoteEditorSessionTest, UnlockCountsThirtyMinutesToTheMillisecond)
 
 TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
 {
-    const QString envelope
-        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
-    fixture.writeNoteFile(QStringLiteral("s"), envelope);
+    const QString envelope = writeLockedNote();
     {
         NoteEditorSession session(fixture.container.get());
         session.open(QStringLiteral("s"), std::nullopt);
@@ -140,12 +147,34 @@ TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("s")), envelope) << "nothing of it was written";
 }
 
+TEST_F(NoteEditorSessionTest, ToldOfAnotherLearnerItKeepsWhatWasTypedAndOpensTheNoteLocked)
+{
+    const QString envelope = writeLockedNote();
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("s"), std::nullopt);
+    sessionLoaded(session);
+    ASSERT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
+    ASSERT_TRUE(session.edit(QStringLiteral("secret, typed")));
+    // Another learner uses the application: the passwords entered go with the change, and the screen
+    // tells its session.
+    fixture.container->read(noteUnlockRegistryProvider)->clear();
+    session.followLearner(AccountGuard::ofLearner(*fixture.container));
+    sessionLoaded(session);
+    EXPECT_TRUE(session.isLocked()) << "the note stays open unlocked for the next learner";
+    EXPECT_FALSE(session.content().contains(QStringLiteral("secret"))) << session.content().toStdString();
+    // What was typed is written under the key, never as plain text.
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("s")) != envelope; }));
+    const QString written = sessionFileText(fixture, QStringLiteral("s"));
+    EXPECT_TRUE(NoteCrypto::isEnvelope(written));
+    EXPECT_EQ(await(fixture.container->read(noteCryptoProvider)->decrypt(written, QStringLiteral("pw"))),
+        QStringLiteral("secret, typed"));
+}
+
 TEST_F(NoteEditorSessionTest, SaveAfterTheWindowEncryptsWithTheNotesSalt)
 {
-    const QString envelope
-        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+    const QString envelope = writeLockedNote();
     const QByteArray salt = NoteCrypto::extractSalt(envelope);
-    fixture.writeNoteFile(QStringLiteral("s"), envelope);
     NoteEditorSession session(fixture.container.get());
     session.open(QStringLiteral("s"), std::nullopt);
     sessionLoaded(session);

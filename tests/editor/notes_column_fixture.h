@@ -40,11 +40,13 @@ public:
     }
 };
 
-// Answers every dialog with `next` (several files or one image).
+// Answers every dialog with `next` (several files or one image); keeps what the open dialogs were
+// asked with.
 class PickingFileSelector final : public platform::FileSelector {
 public:
     QStringList next;
     int opened = 0;
+    std::vector<platform::FileDialogOptions> asked;
     // While set, a dialog stays open until `release()` (the learner still choosing); `waiting`
     // counts the dialogs held so.
     bool holding = false;
@@ -54,15 +56,17 @@ public:
         holding = false;
         _released.complete();
     }
-    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions) override
+    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions options) override
     {
         ++opened;
+        asked.push_back(std::move(options));
         co_await held();
         co_return next.isEmpty() ? std::nullopt : std::optional<QString>(next.first());
     }
-    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions) override
+    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions options) override
     {
         ++opened;
+        asked.push_back(std::move(options));
         co_await held();
         co_return next;
     }

@@ -100,7 +100,7 @@ TEST_F(BookImportEndTest, ClosingTheWindowDuringAnImportKeepsNothingOfTheBook)
     std::exception_ptr failure;
     QCoro::Task<bool> importing = detail::settle<LearningMaterial>(
         container()
-            .read(materialLocalServiceProvider)
+            .read(materialLocalServiceProvider(learnerKeyOf(container())))
             ->uploadBook(path, QStringLiteral("ending"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL"),
                 std::nullopt, std::nullopt, std::nullopt,
                 [&app, &closeAsked](int done, int) {

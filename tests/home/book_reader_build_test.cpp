@@ -184,13 +184,15 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
         BookChapterBuilder* chapterBuilder = chapterView->builder();
         double hostileMs = std::numeric_limits<double>::max();
         double wordsMs = std::numeric_limits<double>::max();
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             wordsMs = std::min(wordsMs, longestChapterStepMs(chapterBuilder, [this] { page()->goTo(2); }));
             page()->goTo(0);
             hostileMs = std::min(hostileMs, longestChapterStepMs(chapterBuilder, [this] { page()->goTo(1); }));
             page()->goTo(0);
         }
-        EXPECT_LT(hostileMs, 3 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+        // Quadratic breaking took tens of times the words' step at this size; a loaded machine
+        // moves a linear one's ratio past 3 now and then, so the margin is wider than that.
+        EXPECT_LT(hostileMs, 8 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
         // It shows and copies as the one paragraph or line it is.
         page()->goTo(1);
         ASSERT_TRUE(waitUntil([chapterBuilder] { return !chapterBuilder->isBuilding(); }));

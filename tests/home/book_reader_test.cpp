@@ -23,6 +23,7 @@
 #include "shared/widgets/linear_progress_bar.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "support/app_harness.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,7 +352,7 @@ TEST_F(BookReaderTest, AddingTheBookReloadsTheNotesListsSoTheNotesPageShowsItsFo
     page()->addButton()->click();
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     EXPECT_GT(container().read(notesRefreshCounter), refreshes);
-    EXPECT_TRUE(await(container().future(bookCopiesProvider)).contains(page()->book()));
+    EXPECT_TRUE(await(container().future(bookCopiesProvider(learnerKeyOf(container())))).contains(page()->book()));
     dialog()->button(1)->click();
     ASSERT_TRUE(waitUntil([this] { return harness->router().location() == s("/notes"); }));
     EXPECT_TRUE(waitUntil([&] { return folderRows() == QStringList { s("书籍阅读") }; }))

@@ -410,6 +410,36 @@ TEST_F(MaterialCentreTest, AddToNotesWithoutChaptersFailsAndCanBePressedAgain)
     EXPECT_TRUE(button->isEnabled());
 }
 
+// A card's add button acts for the learner whose card it is (the key it was made with), never for
+// whoever holds the session when it is pressed: pressed once another learner holds it, it copies
+// nothing for anybody and says the account was switched.
+TEST_F(MaterialCentreTest, AnAddButtonCopiesOnlyForTheLearnerOfItsCard)
+{
+    reply("GET", "/materials",
+        Json::array({ Json { { "id", 41 }, { "name", "Public Book" }, { "type", "BOOK" }, { "scope", "PUBLIC" },
+            { "fileSuffix", "epub" } } }));
+    reply("GET", "/materials/41/chapters",
+        Json::array({ Json {
+            { "id", 1 }, { "materialId", 41 }, { "title", "One" }, { "content", "# One" }, { "sortOrder", 1 } } }));
+    start();
+    openHome();
+    MaterialListView* view = centre()->publicView();
+    ASSERT_TRUE(waitUntil([view] { return view->state() == s("grid"); }));
+    auto* button = new AddToNotebookButton(
+        madeCards(view)[0]->material(), PageContext::of(homePage()), learnerKeyOf(container()), homePage());
+    ASSERT_FALSE(button->isAdded());
+
+    service->switchTo(SessionSnapshot::local());
+    container()
+        .notifier(sessionControllerProvider)
+        .setState(AsyncValue<SessionSnapshot>::data(SessionSnapshot::local()));
+    button->click();
+    ASSERT_TRUE(waitUntil([button] { return !button->isImporting(); }));
+    EXPECT_EQ(snackBar(), s("导入失败：登录的账号已切换，请求未发送"));
+    EXPECT_TRUE(await(db().select<ArticlesTable>()).empty());
+    EXPECT_TRUE(await(db().select<UserBookReadRecordsTable>()).empty());
+}
+
 TEST_F(MaterialCentreTest, OpeningForASignedInLearnerCopiesServerMaterialsOnce)
 {
     reply("GET", "/materials",

@@ -70,7 +70,7 @@ protected:
     WebMaterialPageTest()
     {
         extraOverrides.push_back(webPageViewFactoryProvider.overrideWithValue(
-            WebPageViewFactory([](QWidget* parent) -> WebPageView* { return new FakeWebPageView(parent); })));
+            WebPageViewFactory([](QWidget* parent, qint64) -> WebPageView* { return new FakeWebPageView(parent); })));
         extraOverrides.push_back(
             urlLauncherProvider.overrideWithValue(std::shared_ptr<platform::UrlLauncher>(launcher)));
     }

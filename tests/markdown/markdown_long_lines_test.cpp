@@ -25,6 +25,10 @@ struct LongLineShape {
     const char* name;
     // The shape at about `bytes` bytes.
     QString (*markdown)(qsizetype bytes);
+    // The same bytes as words where the shape stands (a code line, a cell), for a shape that is laid
+    // out about as fast as them; none where the shape costs more by its nature (a format every two
+    // characters, a link or a column every few).
+    QString (*words)(qsizetype bytes) = nullptr;
 };
 
 QString repeatedTo(const QString& piece, qsizetype bytes)
@@ -37,19 +41,28 @@ QString tableOf(const QString& cell)
     return QStringLiteral("| head |\n|---|\n| ") + cell + QStringLiteral(" |\n");
 }
 
+QString fencedLine(const QString& line)
+{
+    return QStringLiteral("```\n") + line + QStringLiteral("\n```\n");
+}
+
 const LongLineShape kLongLineShapes[] = {
-    { "one character", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a"), bytes); } },
-    { "ampersands", [](qsizetype bytes) { return repeatedTo(QStringLiteral("&"), bytes); } },
+    { "one character", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a"), bytes); }, sameBytesAsWords },
+    { "ampersands", [](qsizetype bytes) { return repeatedTo(QStringLiteral("&"), bytes); }, sameBytesAsWords },
     { "brackets", [](qsizetype bytes) { return repeatedTo(QStringLiteral("["), bytes); } },
     { "tags left as text", [](qsizetype bytes) { return repeatedTo(QStringLiteral("<b>"), bytes); } },
     { "marks side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("*a_"), bytes); } },
     { "bold between letters", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a**b"), bytes); } },
     { "no-break spaces", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u00A0"), bytes); } },
     { "Chinese closing marks", [](qsizetype bytes) { return repeatedTo(QStringLiteral("。"), bytes); } },
-    { "a code line",
-        [](qsizetype bytes) { return QStringLiteral("```\n") + repeatedTo(QStringLiteral("&"), bytes) + "\n```\n"; } },
+    // The code font has no zero-width space, which Qt shaped apart in a fallback font.
+    { "a code line", [](qsizetype bytes) { return fencedLine(repeatedTo(QStringLiteral("&"), bytes)); },
+        [](qsizetype bytes) { return fencedLine(sameBytesAsWords(bytes)); } },
+    // One cell was laid out as one line of text, whose layout grows faster than its length.
+    { "words in a cell", [](qsizetype bytes) { return tableOf(sameBytesAsWords(bytes)); }, sameBytesAsWords },
     { "a quoted line", [](qsizetype bytes) { return QStringLiteral("> ") + repeatedTo(QStringLiteral("&"), bytes); } },
-    { "a table cell", [](qsizetype bytes) { return tableOf(repeatedTo(QStringLiteral("&"), bytes)); } },
+    { "a table cell", [](qsizetype bytes) { return tableOf(repeatedTo(QStringLiteral("&"), bytes)); },
+        [](qsizetype bytes) { return tableOf(sameBytesAsWords(bytes)); } },
     { "escaped pipes in a cell", [](qsizetype bytes) { return tableOf(repeatedTo(QStringLiteral("\\|"), bytes)); } },
     { "bare addresses", [](qsizetype bytes) { return repeatedTo(QStringLiteral(" www.a.b"), bytes); } },
     { "addresses after brackets", [](qsizetype bytes) { return repeatedTo(QStringLiteral("(http://a.b"), bytes); } },
@@ -121,6 +134,20 @@ TEST(MarkdownLongLines, EachShapeIsLaidOutInTheViewInLinearTime)
         double grown = 0;
         EXPECT_TRUE(growsLinearly([&] { layOutInView(small); }, [&] { layOutInView(large); }, &grown))
             << grown << " times the time at four times the size";
+    }
+}
+
+TEST(MarkdownLongLines, AShapeIsLaidOutInTheViewAsFastAsTheSameBytesAsWordsThere)
+{
+    for (const LongLineShape& shape : kLongLineShapes) {
+        if (!shape.words) {
+            continue;
+        }
+        SCOPED_TRACE(shape.name);
+        const QString hostile = shape.markdown(256 * 1024);
+        const QString words = shape.words(256 * 1024);
+        const auto [hostileMs, wordsMs] = leastCpuMs([&] { layOutInView(hostile); }, [&] { layOutInView(words); });
+        EXPECT_LT(hostileMs, 2 * wordsMs + 2) << hostileMs << " ms against " << wordsMs << " ms for words";
     }
 }
 

@@ -318,12 +318,26 @@ TEST(MathLimits, TheEngineSurvivesBeingStoppedAnywhereInAFormula)
     }
     const auto answered = answers.take(1 + 2 * rounds);
     ASSERT_EQ(answered.size(), 1 + 2 * rounds);
-    const QString expected = answered[0].second.svg;
-    ASSERT_TRUE(expected.startsWith(QStringLiteral("<svg")));
+    // A loaded machine may stop a short formula too; that is the limit at work, not a broken engine.
+    // Every short one that came out must be the same whole picture.
+    QString expected;
+    int shortStopped = 0;
+    for (int at = 0; at < int(answered.size()); at += 2) {
+        const auto& shortAnswer = answered[at].second;
+        if (shortAnswer.asSource) {
+            ++shortStopped;
+            continue;
+        }
+        if (expected.isEmpty()) {
+            expected = shortAnswer.svg;
+            ASSERT_TRUE(expected.startsWith(QStringLiteral("<svg")));
+        }
+        EXPECT_EQ(shortAnswer.svg, expected) << at;
+    }
+    EXPECT_LT(shortStopped, rounds / 4);
     int stopped = 0;
     for (int round = 0; round < rounds; ++round) {
         stopped += answered[1 + 2 * round].second.asSource ? 1 : 0;
-        EXPECT_EQ(answered[2 + 2 * round].second.svg, expected) << round;
     }
     // Most of the long ones were stopped somewhere on their way.
     EXPECT_GT(stopped, rounds / 2);

@@ -214,7 +214,7 @@ TEST(IncomePage, TheAccountDialogSavesAsTypedAndTheAccountIsFetchedAgainAfterIt)
 
     // Saving with empty fields sends the chosen channel and two empty texts.
     i.f.answer("GET", "/api/income/payment-account", ok(nullptr));
-    i.f.harness().container().invalidate(paymentAccountProvider);
+    i.f.harness().container().invalidate(paymentAccountProvider(learnerKeyOf(i.f.harness().container())));
     ASSERT_TRUE(waitUntil([&] { return i.page()->accountCard()->title() == s("未绑定收款账户"); }));
     QTest::mouseClick(i.page()->accountCard(), Qt::LeftButton);
     dialog = i.f.dialog<IncomeAccountDialog>();

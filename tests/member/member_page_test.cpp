@@ -204,10 +204,10 @@ TEST(MemberPage, PurchaseRunsThroughBothDialogsAndShowsTheServicesStatus)
     m.f.harness().settle();
     EXPECT_EQ(m.page()->statusState(), s("status"));
     EXPECT_EQ(m.page()->statusCard()->planChipLabel()->text(), s("免费版"));
-    EXPECT_FALSE(countsAsMember(m.f.container().read(memberStatusProvider)));
+    EXPECT_FALSE(countsAsMember(m.f.container().read(memberStatusProvider(learnerKeyOf(m.f.container())))));
     statusGate.open();
     ASSERT_TRUE(waitUntil([&] { return m.page()->statusCard()->planChipLabel()->text() == s("月度会员"); }));
-    EXPECT_TRUE(countsAsMember(m.f.container().read(memberStatusProvider)));
+    EXPECT_TRUE(countsAsMember(m.f.container().read(memberStatusProvider(learnerKeyOf(m.f.container())))));
     EXPECT_EQ(m.f.requests("/api/member/plans"), 1u);
 }
 
@@ -250,7 +250,7 @@ TEST(MemberPage, ARefusedConfirmationLeavesTheStatusAsTheServiceHasIt)
     ASSERT_TRUE(m.idle());
     m.f.harness().settle();
     EXPECT_EQ(m.page()->statusCard()->planChipLabel()->text(), s("免费版"));
-    EXPECT_FALSE(countsAsMember(m.f.container().read(memberStatusProvider)));
+    EXPECT_FALSE(countsAsMember(m.f.container().read(memberStatusProvider(learnerKeyOf(m.f.container())))));
     EXPECT_EQ(
         m.f.stub.requestsTo("/api/member/order").front().body, R"({"planId":"yearly","paymentChannel":"alipay"})");
 }
@@ -312,7 +312,8 @@ TEST(MemberPage, ADoublePressPlacesOneOrder)
     EXPECT_FALSE(m.card(0)->buyButton()->isEnabled());
     EXPECT_FALSE(m.card(1)->buyButton()->isEnabled());
     QTest::mouseClick(m.card(1)->buyButton(), Qt::LeftButton);
-    runMemberPurchase(m.card(1), PageContext { &m.f.container(), nullptr, m.f.overlays() }, m.card(1)->plan());
+    runMemberPurchase(m.card(1), PageContext { &m.f.container(), nullptr, m.f.overlays() },
+        learnerKeyOf(m.f.container()), m.card(1)->plan());
     m.f.harness().settle();
     EXPECT_EQ(m.f.overlays()->modalCount(), 0);
 
@@ -332,7 +333,7 @@ TEST(MemberPage, AnotherAccountNeverSeesThePreviousPlan)
     m.f.go(locations::member());
     ASSERT_TRUE(m.showsContent());
     EXPECT_EQ(m.page()->statusCard()->planChipLabel()->text(), s("年度会员"));
-    EXPECT_TRUE(countsAsMember(m.f.container().read(memberStatusProvider)));
+    EXPECT_TRUE(countsAsMember(m.f.container().read(memberStatusProvider(learnerKeyOf(m.f.container())))));
 
     RouteGate statusGate;
     statusGate.close();
@@ -342,7 +343,7 @@ TEST(MemberPage, AnotherAccountNeverSeesThePreviousPlan)
     m.f.harness().settle();
     // The kept value is the previous learner's: neither the page nor the gate uses it.
     EXPECT_EQ(m.page()->statusState(), s("loading"));
-    EXPECT_FALSE(countsAsMember(m.f.container().read(memberStatusProvider)));
+    EXPECT_FALSE(countsAsMember(m.f.container().read(memberStatusProvider(learnerKeyOf(m.f.container())))));
     statusGate.open();
     ASSERT_TRUE(waitUntil([&] { return m.page()->statusState() == s("status"); }));
     EXPECT_EQ(m.page()->statusCard()->planChipLabel()->text(), s("免费版"));

@@ -248,8 +248,9 @@ TEST(NotesRightPanelVocabulary, FollowsTheWordsTheBookDeletes)
         = await(t.notes.db->select<LocalVocabulariesTable>({ .orderBy = { LocalVocabulariesTable::id.asc() } }));
     ASSERT_EQ(rows.size(), 2u);
     ProviderContainer& container = *t.notes.container;
-    await(runVocabularyEdit(container, updateVocabularyStatusProvider({ rows[1].id, QStringLiteral("mastered") })));
-    await(runVocabularyEdit(container, deleteVocabularyProvider(rows[0].id)));
+    await(runVocabularyEdit(container,
+        updateVocabularyStatusProvider({ learnerKeyOf(container), { rows[1].id, QStringLiteral("mastered") } })));
+    await(runVocabularyEdit(container, deleteVocabularyProvider({ learnerKeyOf(container), rows[0].id })));
     ASSERT_TRUE(waitUntil([panel] { return panel->tabButton(Tab::Vocabulary)->text() == s("生词 1"); }));
     ASSERT_TRUE(waitUntil([panel] { return panel->listView(Tab::Vocabulary)->items().size() == 1u; }));
     EXPECT_EQ(t.notes.container->read(articleVocabulariesProvider(article)).value().front().word, s("ephemeral"));

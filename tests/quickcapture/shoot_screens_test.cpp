@@ -247,7 +247,7 @@ TEST_F(ShootScreenTest, ThePhoneLayoutWithTheBubble)
     start();
     const std::shared_ptr<ShootStore> store = await(harness->container().future(shootStoreProvider));
     await(store->captureImage(std::nullopt, "x", ShootMode::dailyMerge, clock->now(), ShootStyle::factual, "-1"));
-    harness->container().invalidate(todayShootLogProvider);
+    harness->container().invalidateFamily(todayShootLogProvider.id());
     ASSERT_TRUE(waitUntil([&] { return bubble()->showsBadge(); }));
     EXPECT_EQ(bubble()->height(), 78);
     // At its default place the badge hides behind the tab bar; a little higher it shows.

@@ -55,11 +55,12 @@ void QuizScreenTest::open(const QString& location)
         }
         std::vector<ProviderOverride> overrides {
             clockProvider.overrideWithValue(clock),
-            studyChaptersProvider.overrideWith([this](Ref&, const QString&, StreamSink<std::vector<ChapterInfo>> sink) {
-                if (chapters) {
-                    sink.add(*chapters);
-                }
-            }),
+            studyChaptersProvider.overrideWith(
+                [this](Ref&, const LearnersOwn<QString>&, StreamSink<std::vector<ChapterInfo>> sink) {
+                    if (chapters) {
+                        sink.add(*chapters);
+                    }
+                }),
             fixedSession(signedInSession()),
         };
         for (ProviderOverride& each : service->overrides()) {

@@ -15,6 +15,7 @@
 #include "features/study/study_providers.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/app_harness.h"
 #include "support/utf8.h"
 
 #include <QGuiApplication>
@@ -179,7 +180,9 @@ TEST_F(ReaderTest, ReportsTheWholeReadingTimeOnEachLifecycleChangeAndOnClosing)
     ASSERT_TRUE(open(locations::document(s("d")).read()));
     completeChapters(s("d"), s("{}"));
     ASSERT_TRUE(waitUntil([this] {
-        const auto chapters = harness->container().read(studyChaptersProvider(s("d"))).valueOrNull();
+        const auto chapters = harness->container()
+                                  .read(studyChaptersProvider({ learnerKeyOf(harness->container()), s("d") }))
+                                  .valueOrNull();
         return chapters && !chapters->empty() && chapters->front().remoteArticleId;
     }));
     const auto reported = [this] {

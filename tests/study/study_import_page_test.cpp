@@ -57,6 +57,24 @@ TEST_F(ImportPageTest, TheChapterCountFollowsTheText)
     }
 }
 
+TEST_F(ImportPageTest, ToldOfAnotherLearnerThePageDropsTheInputOfTheOneBefore)
+{
+    openImport();
+    ASSERT_NE(page(), nullptr);
+    ImportPage* import = page();
+    import->urlField()->setText(s("https://anna.example/page"));
+    import->titleField()->setText(s("anna's title"));
+    import->textField()->setPlainText(s("anna's text"));
+    SessionSnapshot other = signedInSession();
+    other.user->setId(8);
+    service->switchTo(other);
+    harness->container().notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
+    ASSERT_TRUE(waitUntil([import] { return import->textField()->toPlainText().isEmpty(); }))
+        << "the next learner is shown the input of the one before";
+    EXPECT_EQ(import->titleField()->text(), QString());
+    EXPECT_EQ(import->urlField()->text(), QString());
+}
+
 TEST_F(ImportPageTest, ARefusedSaveKeepsTheInput)
 {
     openImport();

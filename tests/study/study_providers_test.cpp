@@ -1,11 +1,12 @@
-// The study providers follow the session: a change of user gives a repository of the new owner, and
-// the chapter, card and notebook-name values follow it.
+// The study providers of each learner: a learner's key gives a repository of that owner, and the
+// chapter, card and notebook-name values of that learner.
 #include "study/study_fixture.h"
 
 #include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
+#include "support/app_harness.h"
 #include "support/utf8.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ protected:
         data.addNotebook(s("nb-seven"), 7, false, 3, false, s("Seven's notebook"));
         study = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             appDatabaseProvider.overrideWithValue(data.db), clockProvider.overrideWithValue(data.clock),
-            studyRemoteProvider.overrideWithValue(remote), fixedSession(SessionSnapshot::local()) });
+            studyRemoteProvider.overrideWith([this](Ref&, const LearnerKey&) { return remote; }),
+            fixedSession(SessionSnapshot::local()) });
         EXPECT_TRUE(waitUntil([this] { return study->read(sessionControllerProvider).isData(); }));
     }
     void TearDown() override
@@ -37,7 +39,7 @@ protected:
     std::unique_ptr<ProviderContainer> study;
 };
 
-TEST_F(StudyProvidersTest, TheRepositoryAndItsListsFollowTheSession)
+TEST_F(StudyProvidersTest, EachLearnersKeyReadsTheirOwnRepositoryAndLists)
 {
     const QString local = importText(s("Local text with a fox."));
     await(repo->addCard(local, s("fox"), s("狐狸"), 18, s("word")));
@@ -48,37 +50,45 @@ TEST_F(StudyProvidersTest, TheRepositoryAndItsListsFollowTheSession)
     std::optional<AsyncValue<std::vector<ChapterInfo>>> chapters;
     std::optional<AsyncValue<std::vector<CardInfo>>> cards;
     std::optional<AsyncValue<std::vector<CardInfo>>> documentCards;
-    auto keepRepository = study->listen(studyRepositoryProvider, [](const auto&, const auto&) {});
+    const LearnerKey learners = learnerKeyOf(*study);
+    auto keepRepository = study->listen(studyRepositoryProvider(learners), [](const auto&, const auto&) {});
     auto keepChapters = study->listen(
-        studyChaptersProvider(local), [&](const auto&, const auto& next) { chapters = next; }, true);
+        studyChaptersProvider({ learners, local }), [&](const auto&, const auto& next) { chapters = next; }, true);
     auto keepCards = study->listen(
-        studyCardsProvider, [&](const auto&, const auto& next) { cards = next; }, true);
+        studyCardsProvider(learners), [&](const auto&, const auto& next) { cards = next; }, true);
     auto keepDocumentCards = study->listen(
-        documentCardsProvider(local), [&](const auto&, const auto& next) { documentCards = next; }, true);
-    EXPECT_EQ(study->read(studyRepositoryProvider)->ownerId(), -1);
-    EXPECT_EQ(study->read(studyRemoteProvider), remote);
+        documentCardsProvider({ learners, local }), [&](const auto&, const auto& next) { documentCards = next; }, true);
+    EXPECT_EQ(study->read(studyRepositoryProvider(learners))->ownerId(), -1);
+    EXPECT_EQ(study->read(studyRemoteProvider(learners)), remote);
     ASSERT_TRUE(waitUntil([&] {
         return chapters && chapters->isData() && chapters->value().size() == 1 && cards && cards->isData()
             && cards->value().size() == 1 && documentCards && documentCards->isData()
             && documentCards->value().size() == 1;
     }));
 
+    // The member signs in: their key reads their own; the local learner's lists stay theirs.
     signIn();
-    EXPECT_EQ(study->read(studyRepositoryProvider)->ownerId(), 7);
-    ASSERT_TRUE(waitUntil([&] { return chapters->isData() && chapters->value().empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return cards->isData() && cards->value().empty(); }));
-    EXPECT_EQ(await(study->read(studyRepositoryProvider)->originalText(seven)), s("Seven text"));
+    const LearnerKey members = learnerKeyOf(*study);
+    EXPECT_FALSE(members == learners);
+    EXPECT_EQ(study->read(studyRepositoryProvider(members))->ownerId(), 7);
+    EXPECT_EQ(await(study->read(studyRepositoryProvider(members))->originalText(seven)), s("Seven text"));
+    EXPECT_TRUE(await(study->future(studyChaptersProvider({ members, local }))).empty());
+    EXPECT_TRUE(await(study->future(studyCardsProvider(members))).empty());
+    EXPECT_EQ(study->read(studyRepositoryProvider(learners))->ownerId(), -1);
+    EXPECT_EQ(cards->value().size(), 1u);
 }
 
 TEST_F(StudyProvidersTest, NotebookNamesOfTheRepositoryOwner)
 {
     std::optional<QMap<QString, QString>> names;
     auto keep = study->listen(
-        studyNotebookNamesProvider, [&](const auto&, const auto& next) { names = next; }, true);
+        studyNotebookNamesProvider(learnerKeyOf(*study)), [&](const auto&, const auto& next) { names = next; }, true);
     ASSERT_TRUE(waitUntil([&] { return names && names->size() == 1; }));
     EXPECT_EQ(names->value(s("nb")), s("Notebook"));
 
     signIn();
+    auto keepMembers = study->listen(
+        studyNotebookNamesProvider(learnerKeyOf(*study)), [&](const auto&, const auto& next) { names = next; }, true);
     ASSERT_TRUE(waitUntil([&] { return names->size() == 1 && names->contains(s("nb-seven")); }));
     EXPECT_EQ(names->value(s("nb-seven")), s("Seven's notebook"));
 }

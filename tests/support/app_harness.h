@@ -3,6 +3,7 @@
 #include "core/network/http_client.h"
 #include "core/providers/provider_container.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_key.h"
 #include "features/auth/auth_providers.h"
 #include "support/wait.h"
 
@@ -30,6 +31,10 @@ struct SessionKeyInTests {
 struct SessionLearnerInTests {
     static ProviderOverride override(Learner learner) { return SessionLearner::provider.overrideWithValue(learner); }
 };
+// The key of whoever holds the test's session now, as a watcher would hand it to a screen.
+struct LearnerKeyInTests {
+    static LearnerKey of(ProviderContainer& container) { return LearnerKey(container.read(learnerGuardProvider)); }
+};
 struct HttpClientInTests {
     static std::shared_ptr<HttpClient> forAccount(HttpClient& client, qint64 account)
     {
@@ -40,6 +45,12 @@ struct HttpClientInTests {
 } // namespace kestrine
 
 namespace kestrine::test {
+
+// The key to the data of whoever holds the session now (`LearnerKeyInTests`).
+inline LearnerKey learnerKeyOf(ProviderContainer& container)
+{
+    return LearnerKeyInTests::of(container);
+}
 
 // The id of a user a test made or read back.
 inline qint64 userIdOf(const UserSession& user)

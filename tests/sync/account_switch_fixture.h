@@ -188,7 +188,10 @@ class AccountSwitchTest : public AccountSyncTest {
 protected:
     std::vector<ProviderOverride> extraProviders() override
     {
-        return { fileSelectorProvider.overrideWithValue(std::static_pointer_cast<platform::FileSelector>(files)),
+        // The platform's dialogs, as the application wraps them (where each learner's dialogs open).
+        platform::PlatformServices services;
+        services.fileSelector = files;
+        return { platformServicesProvider.overrideWithValue(services),
             textToSpeechProvider.overrideWithValue(
                 std::static_pointer_cast<platform::TextToSpeech>(std::make_shared<FakeTextToSpeech>())) };
     }
@@ -314,15 +317,22 @@ protected:
 };
 
 // The switch tables whose screens include the web page of a material: without a browser engine,
-// the page shows its address only.
+// the page shows its address only. The learners the page asked for a view are kept (whose cookies
+// the view would hold).
 class WebScreenSwitchTest : public AccountSwitchTest {
 protected:
     std::vector<ProviderOverride> extraProviders() override
     {
         std::vector<ProviderOverride> overrides = AccountSwitchTest::extraProviders();
-        overrides.push_back(webPageViewFactoryProvider.overrideWithValue(WebPageViewFactory()));
+        overrides.push_back(
+            webPageViewFactoryProvider.overrideWithValue(WebPageViewFactory([this](QWidget*, qint64 learner) {
+                viewsMadeFor.push_back(learner);
+                return nullptr;
+            })));
         return overrides;
     }
+
+    std::vector<qint64> viewsMadeFor;
 };
 
 // Answers `method path` with the data of the account whose token the request carries, in the

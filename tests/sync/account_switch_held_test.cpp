@@ -105,7 +105,7 @@ Form textImportPage(SwitchScreen& screen)
 void startCapture(SwitchRun& run)
 {
     seedAnnasNotebook(run);
-    await(run.container->read(tabletRepositoryProvider)
+    await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
               ->saveDraft(kAnnasNotebook, QStringLiteral("anna draft"), std::make_shared<std::vector<CapturedPage>>()));
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
     auto* page = screen->place(new CapturePage(screen->context, kAnnasNotebook, screen->page));

@@ -271,7 +271,13 @@ void startWebImport(SwitchRun& run)
     auto* page = screen->place(new MaterialWebViewPage(material, screen->context, screen->page));
     page->doImport();
     run.ended = [page] { return !page->isImporting(); };
-    expectNothingStored(run);
+    // The page closes for the next learner and says so; nothing of the import shows after.
+    run.said
+        = [screen, page] { return screen->said().isEmpty() ? page->errorText().value_or(QString()) : screen->said(); };
+    expectNothingStored(run, [page] {
+        EXPECT_TRUE(page->isClosed());
+        EXPECT_EQ(page->currentUrl(), QString()) << "the next learner is shown Anna's address";
+    });
 }
 
 SwitchRow importRow(const char* name, const char* method, const char* path, std::function<void(SwitchRun&)> start,
@@ -382,8 +388,8 @@ std::vector<SwitchRow> importSwitchRows()
             "发布失败：登录的账号已切换，请求未发送"),
         importRow("import_publish_note", "POST", "/api/discuss/notes", startPublish, "已发布"),
         importRow("import_web_import_crawl", "POST", "/api/articles/crawl", startWebImport,
-            "登录的账号已切换，收到的内容未保存"),
-        importRow("import_web_import_here", "GET", "/anna-page", startWebImport, "登录的账号已切换，收到的内容未保存",
+            "登录的账号已切换，这份资料已关闭"),
+        importRow("import_web_import_here", "GET", "/anna-page", startWebImport, "登录的账号已切换，这份资料已关闭",
             [](SwitchRun& run) {
                 serveImports(run.stub, std::make_shared<std::atomic<bool>>(true));
                 run.stub.onJson("POST", "/api/articles/crawl", Json { { "code", 500 }, { "message", "cannot crawl" } });
@@ -428,7 +434,8 @@ std::vector<SwitchRow> importSwitchRows()
                 book.id = kAnnasMaterial;
                 book.name = QStringLiteral("anna book");
                 book.scope = QStringLiteral("PUBLIC");
-                auto* button = screen->place(new AddToNotebookButton(book, screen->context, screen->page));
+                auto* button = screen->place(
+                    new AddToNotebookButton(book, screen->context, learnerKeyOf(*run.container), screen->page));
                 button->click();
                 run.ended = [button] { return !button->isImporting(); };
                 expectNothingStored(run);

@@ -12,6 +12,7 @@
 #include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/books/presentation/import_material_dialog.h"
+#include "features/books/presentation/material_web_view_page.h"
 #include "features/books/presentation/unfinished_books_notice.h"
 #include "features/home/presentation/add_to_notebook_button.h"
 #include "features/home/presentation/material_center_tab.h"
@@ -166,7 +167,7 @@ void startOwnMaterials(SwitchRun& run)
         // What Ben makes is his, and his tab shows it.
         const LearningMaterial bensSite = await(bens->createMaterial(QStringLiteral("BEN site"), QString(),
             QStringLiteral("ARTICLE"), QStringLiteral("PERSONAL"), QStringLiteral("https://ben.example")));
-        run.container->invalidate(localMaterialsProvider);
+        run.container->invalidate(localMaterialsProvider(learnerKeyOf(*run.container)));
         EXPECT_TRUE(waitUntil([own] { return namesShown(own) == QStringList({ "BEN site" }); }))
             << namesShown(own).join(u',').toStdString();
         EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT name || ' of ' || user_id FROM user_materials ORDER BY id")),
@@ -198,10 +199,10 @@ void startReader(SwitchRun& run, ReaderRow row)
     const qint64 annasBook = seedLocalBook(run, kAnna.id, QStringLiteral("anna book"), QStringLiteral("anna chapter"));
     // The service's book of the same number as her book of this machine.
     serveBook(run, annasBook);
-    const MaterialRef book
-        = row.local ? MaterialRef::ofLocal(annasBook, Learner::ofAccount(kAnna.id)) : MaterialRef::ofService(annasBook);
+    const locations::BookPlace place = row.local ? locations::BookPlace::thisMachine : locations::BookPlace::service;
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
-    auto* reader = screen->place(new BookReaderPage(book, QStringLiteral("anna book"), screen->context, screen->page));
+    auto* reader = screen->place(
+        new BookReaderPage(annasBook, place, QStringLiteral("anna book"), screen->context, screen->page));
     ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
     ASSERT_TRUE(reader->chapterView()->text()->toPlainText().contains(QStringLiteral("anna")));
     EXPECT_EQ(reader->isLocalBook(), row.local);
@@ -229,19 +230,17 @@ void startReader(SwitchRun& run, ReaderRow row)
         EXPECT_TRUE(QDir(run.notesFolder()).entryList(QDir::Files).filter(QStringLiteral("_1.md")).isEmpty())
             << "a chapter note was written";
 
-        // Opened again by whoever holds the session: Anna's book of this machine is not found, by
-        // her reference or by its number as theirs; the service's book of that number is the
-        // service's.
-        for (const MaterialRef& again : { MaterialRef::ofLocal(annasBook, Learner::ofAccount(kAnna.id)),
-                 MaterialRef::ofLocal(annasBook, run.container->read(learnerGuardProvider).learner()) }) {
-            auto* other = screen->place(new BookReaderPage(again, std::nullopt, screen->context, screen->page));
-            EXPECT_TRUE(waitUntil([other] { return other->state() == QStringLiteral("gone"); }));
-            EXPECT_EQ(other->messageText().toStdString(), kMissing);
-            delete other;
-        }
+        // Opened again by whoever holds the session: Anna's book of this machine is not found by its
+        // number (a book of this machine is the opener's); the service's book of that number is
+        // the service's.
+        auto* other = screen->place(new BookReaderPage(
+            annasBook, locations::BookPlace::thisMachine, std::nullopt, screen->context, screen->page));
+        EXPECT_TRUE(waitUntil([other] { return other->state() == QStringLiteral("gone"); }));
+        EXPECT_EQ(other->messageText().toStdString(), kMissing);
+        delete other;
         if (row.pass == SwitchPass::toBen) {
-            auto* service = screen->place(
-                new BookReaderPage(MaterialRef::ofService(annasBook), std::nullopt, screen->context, screen->page));
+            auto* service = screen->place(new BookReaderPage(
+                annasBook, locations::BookPlace::service, std::nullopt, screen->context, screen->page));
             EXPECT_TRUE(waitUntil([service] { return service->state() == QStringLiteral("chapters"); }));
             EXPECT_FALSE(service->isLocalBook());
             EXPECT_EQ(service->chapters().front().content, QStringLiteral("BEN chapter text"));
@@ -254,6 +253,25 @@ void startReader(SwitchRun& run, ReaderRow row)
 // Anna copied the service's book 1 into the notes library. Ben's material of this machine that is
 // also number 1 is his own: deleting it leaves her copy and her read record; the book shows as
 // added to her only, and his copy of it is refused in a sentence of his.
+void serveCatalogue(SwitchRun& run)
+{
+    serveBothAccounts(run.stub);
+    acceptFolderCreations(run.stub, run.folderIds);
+    serveByToken(run.stub, "GET", "/api/materials", [](const Holdings&) {
+        return Json::array(
+            { Json { { "id", 1 }, { "name", "public book" }, { "type", "BOOK" }, { "scope", "PUBLIC" } } });
+    });
+}
+
+// The add button of the first card a material tab shows; none while it shows no card.
+AddToNotebookButton* firstAddButton(MaterialListView* list)
+{
+    const std::vector<QWidget*>& cards = list->grid()->cards();
+    return list->state() == QStringLiteral("grid") && !cards.empty() && cards.front()
+        ? cards.front()->findChild<AddToNotebookButton*>()
+        : nullptr;
+}
+
 void startCopies(SwitchRun& run)
 {
     serveBook(run, 1);
@@ -265,13 +283,13 @@ void startCopies(SwitchRun& run)
             .sortOrder = 1 } },
         *run.container));
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
-    LearningMaterial publicBook;
-    publicBook.id = 1;
-    publicBook.name = QStringLiteral("public book");
-    publicBook.type = QStringLiteral("BOOK");
-    publicBook.scope = QStringLiteral("PUBLIC");
-    auto* button = screen->place(new AddToNotebookButton(publicBook, screen->context, screen->page));
-    ASSERT_TRUE(waitUntil([button] { return button->isAdded(); }));
+    // The public tab: its cards are made again for each learner it is told of.
+    auto* catalogue
+        = screen->place(new MaterialListView(MaterialListView::Kind::Public, screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([catalogue] {
+        AddToNotebookButton* annas = firstAddButton(catalogue);
+        return annas && annas->isAdded();
+    }));
     run.aside = [](const StubRequest& request) { return request.method == "GET"; };
     const auto herCopy = [&run] {
         return rowsOf(run,
@@ -282,9 +300,13 @@ void startCopies(SwitchRun& run)
     const std::vector<std::string> hers = herCopy();
     ASSERT_EQ(hers.size(), 3u);
 
-    run.expect = [&run, screen, button, herCopy, hers] {
-        EXPECT_TRUE(waitUntil([button] { return !button->isAdded() && button->isEnabled(); }))
-            << "Ben's card shows Anna's copy as his";
+    run.expect = [&run, screen, catalogue, herCopy, hers] {
+        AddToNotebookButton* button = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            button = firstAddButton(catalogue);
+            return button && !button->isAdded() && button->isEnabled();
+        })) << "Ben's card shows Anna's copy as his";
+        ASSERT_TRUE(button);
 
         // Ben's own book of this machine, number 1 as the service's book is, deleted from his tab.
         auto* own = screen->place(new MaterialListView(MaterialListView::Kind::Own, screen->context, screen->page));
@@ -308,8 +330,8 @@ void startCopies(SwitchRun& run)
 
         // The same from the book reader, which checks his copies, not hers.
         screen->overlays->clearSnackBars();
-        auto* reader = screen->place(
-            new BookReaderPage(MaterialRef::ofService(1), QStringLiteral("BEN book"), screen->context, screen->page));
+        auto* reader = screen->place(new BookReaderPage(
+            1, locations::BookPlace::service, QStringLiteral("BEN book"), screen->context, screen->page));
         ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
         await(reader->importToNotebook());
         EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(),
@@ -317,7 +339,12 @@ void startCopies(SwitchRun& run)
         EXPECT_EQ(herCopy(), hers);
         delete reader;
     };
-    run.after = [button] { EXPECT_TRUE(waitUntil([button] { return button->isAdded(); })); };
+    run.after = [catalogue] {
+        EXPECT_TRUE(waitUntil([catalogue] {
+            AddToNotebookButton* button = firstAddButton(catalogue);
+            return button && button->isAdded();
+        }));
+    };
 }
 
 // The bookshelf Anna left open shows the books of whoever holds the session: Ben's of the service,
@@ -366,6 +393,38 @@ void startShelf(SwitchRun& run)
         const auto* material = std::any_cast<LearningMaterial>(&extra);
         ASSERT_NE(material, nullptr);
         EXPECT_EQ(material->ref().isLocal(), !ben);
+    };
+}
+
+// The web page of Anna's own material (its address private to her), left open: for the learner after
+// her it closes, showing neither her address nor her page, and imports nothing as theirs; the pages
+// they open get views of their own (whose cookies are theirs).
+void startWebPage(SwitchRun& run)
+{
+    const QString address = QStringLiteral("https://anna.example/private?token=anna");
+    const LearningMaterial site = await(storeOfTheLearner(run)->createMaterial(
+        QStringLiteral("anna site"), QString(), QStringLiteral("ARTICLE"), QStringLiteral("PERSONAL"), address));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* page = screen->place(new MaterialWebViewPage(site, screen->context, screen->page));
+    ASSERT_EQ(page->currentUrl(), address);
+    ASSERT_EQ(run.viewsMadeFor, std::vector<qint64>({ kAnna.id }));
+    run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+    run.expect = [&run, screen, page] {
+        EXPECT_TRUE(waitUntil([page] { return page->isClosed(); })) << "Anna's page stays open for the next learner";
+        EXPECT_EQ(page->currentUrl(), QString());
+        EXPECT_EQ(page->errorText(), std::optional<QString>(QStringLiteral("登录的账号已切换，这份资料已关闭")));
+        EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("webImport"))->isEnabled());
+        const size_t before = run.stub.requests().size();
+        await(page->doImport());
+        EXPECT_EQ(run.stub.requests().size(), before) << "the next learner imports Anna's page";
+        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT count(*) FROM articles")), std::vector<std::string>({ "0" }));
+        // A page the next learner opens has a view of theirs.
+        LearningMaterial theirs;
+        theirs.name = QStringLiteral("public page");
+        theirs.url = QStringLiteral("https://example.org/page");
+        delete screen->place(new MaterialWebViewPage(theirs, screen->context, screen->page));
+        EXPECT_EQ(run.viewsMadeFor.back(), run.container->read(learnerGuardProvider).ownerId());
+        EXPECT_NE(run.viewsMadeFor.back(), kAnna.id);
     };
 }
 
@@ -436,7 +495,8 @@ void startOwnCopy(SwitchRun& run)
     const qint64 book = seedLocalBook(run, kAnna.id, QStringLiteral("anna book"), QStringLiteral("anna chapter"));
     const LearningMaterial material = *await(storeOfTheLearner(run)->getMaterial(book));
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
-    auto* button = screen->place(new AddToNotebookButton(material, screen->context, screen->page));
+    auto* button
+        = screen->place(new AddToNotebookButton(material, screen->context, learnerKeyOf(*run.container), screen->page));
     run.laneKey = QStringLiteral("11_%1_1").arg(run.clock->nowMs());
     run.lane.emplace(run.holdLane(run.laneKey));
     button->click();
@@ -451,7 +511,12 @@ void startOwnCopy(SwitchRun& run)
         EXPECT_EQ(screen->overlays->topModalContent(), nullptr) << "her confirmation was shown to the next learner";
         EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(), "");
     };
-    run.after = [button] { EXPECT_TRUE(waitUntil([button] { return button->isAdded(); })); };
+    // Her next stay is another key: the card the centre makes for it shows her copy as added.
+    run.after = [&run, screen, material] {
+        auto* again = screen->place(
+            new AddToNotebookButton(material, screen->context, learnerKeyOf(*run.container), screen->page));
+        EXPECT_TRUE(waitUntil([again] { return again->isAdded(); }));
+    };
 }
 
 // A book left without chapter rows by an earlier version, for `owner`: its row (its copy gone, so
@@ -506,12 +571,17 @@ std::vector<SwitchRow> materialSwitchRows()
     std::vector<SwitchRow> rows {
         SwitchRow {
             .name = "materials_own_tab_store_and_edit_dialog", .serve = serveMaterials, .start = startOwnMaterials },
-        SwitchRow { .name = "materials_book_copies_are_the_copiers", .serve = serveMaterials, .start = startCopies },
+        SwitchRow { .name = "materials_book_copies_are_the_copiers", .serve = serveCatalogue, .start = startCopies },
         SwitchRow { .name = "materials_bookshelf_to_ben", .serve = serveShelves, .start = startShelf },
         SwitchRow { .name = "materials_bookshelf_after_expiry",
             .pass = SwitchPass::toNobody,
             .serve = serveShelves,
             .start = startShelf },
+        SwitchRow { .name = "materials_web_page_of_hers_to_ben", .serve = serveMaterials, .start = startWebPage },
+        SwitchRow { .name = "materials_web_page_of_hers_after_expiry",
+            .pass = SwitchPass::toNobody,
+            .serve = serveMaterials,
+            .start = startWebPage },
         SwitchRow { .name = "materials_her_import_ends_as_hers_after_expiry",
             .hold = SwitchHold::database,
             .pass = SwitchPass::toNobody,

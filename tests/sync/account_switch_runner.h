@@ -97,6 +97,7 @@ public:
     using NetworkTest::container;
     using NetworkTest::secure;
     using NetworkTest::storage;
+    using WebScreenSwitchTest::viewsMadeFor;
 
     // Keeps `owned` until the row's end (screens and sessions go in the reverse order of their
     // keeping); gives it back.

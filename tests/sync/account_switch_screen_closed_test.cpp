@@ -134,11 +134,12 @@ void start(SwitchRun& run, Closing c)
     switch (c.screen) {
     case ClosedScreen::reader:
         shown = reader = screen->place(
-            new BookReaderPage(MaterialRef::ofService(kBook), material.name, screen->context, screen->page));
+            new BookReaderPage(kBook, locations::BookPlace::service, material.name, screen->context, screen->page));
         ASSERT_TRUE(waitUntil([&] { return reader->state() == QStringLiteral("chapters"); }));
         break;
     case ClosedScreen::card:
-        shown = card = screen->place(new AddToNotebookButton(material, screen->context, screen->page));
+        shown = card = screen->place(
+            new AddToNotebookButton(material, screen->context, learnerKeyOf(*run.container), screen->page));
         break;
     case ClosedScreen::webPage:
         material.id = 12;

@@ -13,6 +13,8 @@
 #include "features/books/domain/public_book_chapter.h"
 #include "features/documents/document_providers.h"
 #include "features/notebooks/notebook_providers.h"
+#include "features/quickcapture/presentation/shoot_preview_page.h"
+#include "features/quickcapture/presentation/shoot_preview_panel.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/reader/data/reading_store.h"
 #include "features/reader/reader_providers.h"
@@ -21,6 +23,8 @@
 #include "features/tablet/data/tablet_repository.h"
 #include "features/tablet/tablet_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,25 @@ template <class T> T valueOf(ProviderContainer& container, const auto& provider)
 {
     const ProviderSubscription kept = container.listen(provider, [](const auto&, const auto&) {});
     return await(container.future(provider));
+}
+
+// Where the material import's file dialog of whoever uses the application opens; the learner then
+// picks `picked` (nothing: cancels).
+std::string openedIn(SwitchRun& run, QStringList picked = {})
+{
+    run.files->next = std::move(picked);
+    platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kMaterialImport;
+    await(run.container->read(fileSelectorProvider)->openFile(std::move(options)));
+    run.files->next.clear();
+    return run.files->asked.back().initialDirectory.toStdString();
+}
+
+QString annasBooks(SwitchRun& run)
+{
+    const QString folder = run.storage.path(QStringLiteral("anna-books"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 // A row of one store: `write` Anna's entry as the learner signed in; `check` what Ben may see and do,
@@ -79,7 +102,7 @@ AnnasDocument seedDocument(SwitchRun& run)
         .englishLevel = 3 })));
     const QString text = QStringLiteral("anna reads a book every evening.");
     seeded.document
-        = await(run.container->read(studyRepositoryProvider)
+        = await(run.container->read(studyRepositoryProvider(learnerKeyOf(*run.container)))
                     ->importDocument(seeded.notebook, QStringLiteral("anna doc"), text, text, QStringLiteral("text")));
     const auto chapters
         = await(run.db()->select<StudyChaptersTable>({ .where = StudyChaptersTable::documentId == seeded.document }));
@@ -104,7 +127,7 @@ struct Day {
 
 std::optional<QString> todaysLog(SwitchRun& run)
 {
-    return valueOf<std::optional<QString>>(*run.container, todayShootLogProvider);
+    return valueOf<std::optional<QString>>(*run.container, todayShootLogProvider(learnerKeyOf(*run.container)));
 }
 
 void startDayIndex(SwitchRun& run)
@@ -141,9 +164,45 @@ void startDayIndex(SwitchRun& run)
     };
 }
 
+// The preview of the photo Anna took and left unsaved: the next learner neither sees it nor saves it
+// into their day log; it closes saying so. Anna's next session has no photo of it either.
+void startPreview(SwitchRun& run)
+{
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* preview = screen->place(
+        new ShootPreviewPage(screen->context, QByteArray("anna-photo"), learnerKeyOf(*run.container), screen->page));
+    const QPointer<ShootPreviewPage> page(preview);
+    run.expect = [&run, screen, page] {
+        EXPECT_TRUE(waitUntil([screen] { return screen->navigator.pops == 1; })) << "the preview stays open";
+        EXPECT_EQ(screen->overlays->currentSnackBarText(), QStringLiteral("登录的账号已切换，这张照片未保存"));
+        // Its button pressed all the same: nothing is saved, for anyone.
+        ASSERT_TRUE(page);
+        page->panel()->addTodayButton()->click();
+        EXPECT_TRUE(waitUntil([page] { return !page->isSaving(); }));
+        EXPECT_EQ(todaysLog(run), std::nullopt) << "Anna's photo went into the next learner's day log";
+        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT count(*) FROM articles")), std::vector<std::string>({ "0" }));
+    };
+    run.after = [&run] { EXPECT_EQ(todaysLog(run), std::nullopt); };
+}
+
 std::vector<SwitchRow> dayIndexRows()
 {
-    return { storeRow("store_day_index", startDayIndex, {}) };
+    return { storeRow("store_day_index", startDayIndex, {}),
+        SwitchRow { .name = "capture_preview_left_open_to_ben",
+            .serve =
+                [](SwitchRun& run) {
+                    serveBothAccounts(run.stub);
+                    acceptFolderCreations(run.stub, run.folderIds);
+                },
+            .start = startPreview },
+        SwitchRow { .name = "capture_preview_left_open_after_expiry",
+            .pass = SwitchPass::toNobody,
+            .serve =
+                [](SwitchRun& run) {
+                    serveBothAccounts(run.stub);
+                    acceptFolderCreations(run.stub, run.folderIds);
+                },
+            .start = startPreview } };
 }
 
 std::vector<SwitchRow> learningRows()
@@ -153,12 +212,13 @@ std::vector<SwitchRow> learningRows()
             "store_notebooks", [](SwitchRun& run) { seedDocument(run); },
             [](SwitchRun& run) {
                 std::vector<std::string> names;
-                for (const NotebookEntity& notebook :
-                    valueOf<std::vector<NotebookEntity>>(*run.container, notebooksProvider(kBen.id))) {
+                for (const NotebookEntity& notebook : valueOf<std::vector<NotebookEntity>>(
+                         *run.container, notebooksProvider(learnerKeyOf(*run.container)))) {
                     names.push_back(notebook.name.toStdString());
                 }
                 EXPECT_FALSE(showsAnnas(names));
-                const std::shared_ptr<NotebookRepository> notebooks = run.container->read(notebookRepositoryProvider);
+                const std::shared_ptr<NotebookRepository> notebooks
+                    = run.container->read(notebookRepositoryProvider(learnerKeyOf(*run.container)));
                 const std::optional<NotebookEntity> hers = await(notebooks->findById(QStringLiteral("anna-nb")));
                 EXPECT_FALSE(hers.has_value()) << "Ben's repository finds Anna's notebook";
                 NotebookEntity renamed;
@@ -174,11 +234,13 @@ std::vector<SwitchRow> learningRows()
             [](SwitchRun& run) {
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                EXPECT_EQ(valueOf<std::optional<LearningDocument>>(*run.container, learningDocumentProvider(hers)),
+                EXPECT_EQ(valueOf<std::optional<LearningDocument>>(
+                              *run.container, learningDocumentProvider({ learnerKeyOf(*run.container), hers })),
                     std::nullopt)
                     << "Ben reads Anna's document";
-                EXPECT_EQ(
-                    failureOf(run.container->read(documentRepositoryProvider)->deleteDocument(hers)), "资料不存在");
+                EXPECT_EQ(failureOf(run.container->read(documentRepositoryProvider(learnerKeyOf(*run.container)))
+                                        ->deleteDocument(hers)),
+                    "资料不存在");
                 EXPECT_EQ(
                     rowsOf(run,
                         QStringLiteral("SELECT title || ' of ' || owner_id FROM documents WHERE deleted_at IS NULL")),
@@ -189,7 +251,9 @@ std::vector<SwitchRow> learningRows()
             [](SwitchRun& run) {
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                EXPECT_TRUE(valueOf<std::vector<ChapterInfo>>(*run.container, studyChaptersProvider(hers)).empty())
+                EXPECT_TRUE(valueOf<std::vector<ChapterInfo>>(
+                    *run.container, studyChaptersProvider({ learnerKeyOf(*run.container), hers }))
+                                .empty())
                     << "Ben reads Anna's chapters";
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT state || ' of ' || owner_id FROM study_chapters")),
                     std::vector<std::string>({ "draft of 11" }));
@@ -211,7 +275,8 @@ std::vector<SwitchRow> learningRows()
             },
             [](SwitchRun& run) {
                 std::vector<std::string> quotes;
-                for (const CardInfo& card : valueOf<std::vector<CardInfo>>(*run.container, studyCardsProvider)) {
+                for (const CardInfo& card :
+                    valueOf<std::vector<CardInfo>>(*run.container, studyCardsProvider(learnerKeyOf(*run.container)))) {
                     quotes.push_back(card.quote.toStdString());
                 }
                 EXPECT_FALSE(showsAnnas(quotes)) << "Ben reads Anna's cards";
@@ -222,21 +287,21 @@ std::vector<SwitchRow> learningRows()
             "store_annotations",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.container->read(annotationRepositoryProvider)
+                await(run.container->read(annotationRepositoryProvider(learnerKeyOf(*run.container)))
                           ->create(0xFFFFEB3B, seeded.document, 4, QStringLiteral("anna remark"), kAnna.id,
                               QStringLiteral("anna"), 0, AnnotationType::important));
             },
             [](SwitchRun& run) {
                 const QString document
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                EXPECT_TRUE(
-                    valueOf<std::vector<LearningAnnotation>>(*run.container, documentAnnotationsProvider(document))
-                        .empty())
+                EXPECT_TRUE(valueOf<std::vector<LearningAnnotation>>(
+                    *run.container, documentAnnotationsProvider({ learnerKeyOf(*run.container), document }))
+                                .empty())
                     << "Ben reads Anna's annotations";
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM annotations")).front());
                 EXPECT_EQ(
-                    failureOf(run.container->read(annotationRepositoryProvider)
+                    failureOf(run.container->read(annotationRepositoryProvider(learnerKeyOf(*run.container)))
                                   ->update(hers, 0xFF000000, QStringLiteral("BEN remark"), AnnotationType::question)),
                     "批注不存在");
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT note || ' of ' || owner_id FROM annotations")),
@@ -246,12 +311,14 @@ std::vector<SwitchRow> learningRows()
             "store_reading_positions",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.container->read(readingStoreProvider)->save(seeded.document, 10));
+                await(
+                    run.container->read(readingStoreProvider(learnerKeyOf(*run.container)))->save(seeded.document, 10));
             },
             [](SwitchRun& run) {
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                const std::shared_ptr<ReadingStore> reading = run.container->read(readingStoreProvider);
+                const std::shared_ptr<ReadingStore> reading
+                    = run.container->read(readingStoreProvider(learnerKeyOf(*run.container)));
                 EXPECT_NE(failureOf(reading->restore(hers)), "") << "Ben reads Anna's place";
                 EXPECT_EQ(failureOf(reading->save(hers, 7)), "资料不存在");
                 EXPECT_EQ(
@@ -266,7 +333,7 @@ std::vector<SwitchRow> learningRows()
 void seedInk(SwitchRun& run)
 {
     const AnnasDocument seeded = seedDocument(run);
-    const std::shared_ptr<AssetStore> assets = run.container->read(assetStoreProvider);
+    const std::shared_ptr<AssetStore> assets = run.container->read(assetStoreProvider(learnerKeyOf(*run.container)));
     const QString vector = await(assets->put(QByteArray("anna-vector"), QStringLiteral("json")));
     const QString preview = await(assets->put(QByteArray("anna-preview"), QStringLiteral("png")));
     for (const QString& key : { vector, preview }) {
@@ -302,30 +369,33 @@ std::vector<SwitchRow> tabletRows()
     return {
         storeRow("store_ink_notes", seedInk,
             [](SwitchRun& run) {
-                EXPECT_TRUE(
-                    valueOf<std::vector<InkNote>>(*run.container, inkNotesProvider(annasDocumentId(run))).empty())
+                EXPECT_TRUE(valueOf<std::vector<InkNote>>(
+                    *run.container, inkNotesProvider({ learnerKeyOf(*run.container), annasDocumentId(run) }))
+                                .empty())
                     << "Ben reads Anna's ink notes";
-                EXPECT_NE(
-                    failureOf(run.container->read(tabletRepositoryProvider)->note(QStringLiteral("anna-ink"))), "");
+                EXPECT_NE(failureOf(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
+                                        ->note(QStringLiteral("anna-ink"))),
+                    "");
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT quote || ' of ' || owner_id FROM ink_notes")),
                     std::vector<std::string>({ "anna ink of 11" }));
             }),
         storeRow("store_source_pages", seedInk,
             [](SwitchRun& run) {
-                EXPECT_TRUE(
-                    valueOf<std::vector<SourcePage>>(*run.container, sourcePagesProvider(annasDocumentId(run))).empty())
+                EXPECT_TRUE(valueOf<std::vector<SourcePage>>(
+                    *run.container, sourcePagesProvider({ learnerKeyOf(*run.container), annasDocumentId(run) }))
+                                .empty())
                     << "Ben reads Anna's pages";
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT transcript || ' of ' || owner_id FROM source_pages")),
                     std::vector<std::string>({ "anna page of 11" }));
             }),
         storeRow("store_assets", seedInk,
             [](SwitchRun& run) {
-                const std::shared_ptr<AssetStore> assets = run.container->read(assetStoreProvider);
+                const std::shared_ptr<AssetStore> assets
+                    = run.container->read(assetStoreProvider(learnerKeyOf(*run.container)));
                 for (const std::string& key : rowsOf(run, QStringLiteral("SELECT key FROM local_assets"))) {
                     EXPECT_NE(failureOf(assets->read(QString::fromStdString(key))), "") << "Ben reads Anna's asset";
-                    EXPECT_NE(
-                        failureOf(
-                            run.container->read(tabletRepositoryProvider)->readAsset(QString::fromStdString(key))),
+                    EXPECT_NE(failureOf(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
+                                            ->readAsset(QString::fromStdString(key))),
                         "");
                 }
                 // What Ben puts is his, in his own folder.
@@ -339,9 +409,12 @@ std::vector<SwitchRow> tabletRows()
             }),
         storeRow(
             "store_reader_ratio",
-            [](SwitchRun& run) { await(run.container->read(tabletRepositoryProvider)->savePanelRatio(0.7)); },
             [](SwitchRun& run) {
-                const std::shared_ptr<TabletRepository> tablet = run.container->read(tabletRepositoryProvider);
+                await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))->savePanelRatio(0.7));
+            },
+            [](SwitchRun& run) {
+                const std::shared_ptr<TabletRepository> tablet
+                    = run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)));
                 EXPECT_EQ(await(tablet->panelRatio()), 0.65) << "Ben reads Anna's ratio";
                 run.bensOwn = true;
                 await(tablet->savePanelRatio(0.55));
@@ -351,17 +424,22 @@ std::vector<SwitchRow> tabletRows()
                                        "ORDER BY key")),
                     std::vector<std::string>({ "reader.ratio.11=0.7", "reader.ratio.22=0.55" }));
             },
-            [](SwitchRun& run) { EXPECT_EQ(await(run.container->read(tabletRepositoryProvider)->panelRatio()), 0.7); }),
+            [](SwitchRun& run) {
+                EXPECT_EQ(
+                    await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))->panelRatio()),
+                    0.7);
+            }),
         storeRow(
             "store_capture_drafts",
             [](SwitchRun& run) {
                 seedDocument(run);
-                await(run.container->read(tabletRepositoryProvider)
+                await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
                           ->saveDraft(QStringLiteral("anna-nb"), QStringLiteral("anna draft"),
                               std::make_shared<std::vector<CapturedPage>>()));
             },
             [](SwitchRun& run) {
-                const std::shared_ptr<TabletRepository> tablet = run.container->read(tabletRepositoryProvider);
+                const std::shared_ptr<TabletRepository> tablet
+                    = run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)));
                 EXPECT_EQ(failureOf(tablet->loadDraft(QStringLiteral("anna-nb"))), "笔记本不存在")
                     << "Ben reads Anna's draft";
                 EXPECT_EQ(failureOf(tablet->saveDraft(QStringLiteral("anna-nb"), QStringLiteral("BEN draft"),
@@ -388,14 +466,14 @@ std::vector<SwitchRow> accountRows()
             },
             [](SwitchRun& run) {
                 std::vector<std::string> words;
-                for (const VocabularyItem& item :
-                    valueOf<VocabularyList>(*run.container, localVocabulariesProvider(VocabularyFilter {}))) {
+                for (const VocabularyItem& item : valueOf<VocabularyList>(*run.container,
+                         localVocabulariesProvider({ learnerKeyOf(*run.container), VocabularyFilter {} }))) {
                     words.push_back(item.word.toStdString());
                 }
                 EXPECT_FALSE(showsAnnas(words)) << "Ben reads Anna's words";
                 const qint64 hers
                     = std::stoll(rowsOf(run, QStringLiteral("SELECT id FROM local_vocabularies")).front());
-                EXPECT_NE(failureOf(run.container->read(localVocabularyRepositoryProvider)
+                EXPECT_NE(failureOf(run.container->read(localVocabularyRepositoryProvider(learnerKeyOf(*run.container)))
                                         ->updateNote(hers, QStringLiteral("BEN note"))),
                     "");
                 EXPECT_EQ(
@@ -417,8 +495,8 @@ std::vector<SwitchRow> accountRows()
             },
             [](SwitchRun& run) {
                 std::vector<std::string> names;
-                for (const LearningMaterial& material :
-                    valueOf<std::vector<LearningMaterial>>(*run.container, localMaterialsProvider)) {
+                for (const LearningMaterial& material : valueOf<std::vector<LearningMaterial>>(
+                         *run.container, localMaterialsProvider(learnerKeyOf(*run.container)))) {
                     names.push_back(material.name.toStdString());
                 }
                 EXPECT_FALSE(showsAnnas(names)) << "Ben reads Anna's materials";
@@ -523,6 +601,19 @@ std::vector<SwitchRow> accountRows()
                 EXPECT_EQ(await(run.secure->read(QStringLiteral("llm.apiKey.11"))),
                     std::optional<QString>(QStringLiteral("anna-key")));
             }),
+        // The folder Anna last picked a book from: her next dialog opens there, Ben's does not.
+        storeRow(
+            "store_last_picked_folder",
+            [](SwitchRun& run) {
+                EXPECT_EQ(openedIn(run, QStringList({ annasBooks(run) + QStringLiteral("/anna.epub") })),
+                    run.storage.documents().toStdString());
+                EXPECT_EQ(openedIn(run), annasBooks(run).toStdString());
+            },
+            [](SwitchRun& run) {
+                EXPECT_EQ(openedIn(run), run.storage.documents().toStdString())
+                    << "Ben's dialog opens in Anna's folder";
+            },
+            [](SwitchRun& run) { EXPECT_EQ(openedIn(run), annasBooks(run).toStdString()); }),
     };
 }
 

@@ -209,7 +209,7 @@ void seedAnnasDocument(SwitchRun& run, StudyRun& study)
         .colorValue = 0xFFCFE3D5,
         .englishLevel = 3 })));
     const QString text = QString::fromUtf8(kAnnaText);
-    study.document = await(run.container->read(studyRepositoryProvider)
+    study.document = await(run.container->read(studyRepositoryProvider(learnerKeyOf(*run.container)))
                                ->importDocument(QStringLiteral("anna-nb"), QStringLiteral("anna doc"), text, text,
                                    QStringLiteral("text")));
     const auto chapters
@@ -407,7 +407,10 @@ void quiz(SwitchRun& run, RestStart& at, Quiz step)
 {
     RestScreen& screen = *at.screen;
     auto* page = screen.place(new QuizPage(at.study->document, screen.context, screen.page));
-    ASSERT_TRUE(waitUntil([&] { return run.container->read(studyChaptersProvider(at.study->document)).hasValue(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return run.container->read(studyChaptersProvider({ learnerKeyOf(*run.container), at.study->document }))
+            .hasValue();
+    }));
     const bool answering = step == Quiz::answeredByTheNext || step == Quiz::answer;
     if (!answering) {
         run.holdTheWait();
@@ -445,8 +448,8 @@ void wrongBook(SwitchRun& run, RestStart& at, Wrong step)
     }
     if (step == Wrong::listBesideTheStudy) {
         // Another open page keeps the study service of the learner it was built for.
-        auto* open = run.keep(std::make_unique<ProviderSubscription>(
-            run.container->listen(studyRepositoryProvider, [](const auto&, const auto&) {})));
+        auto* open = run.keep(std::make_unique<ProviderSubscription>(run.container->listen(
+            studyRepositoryProvider(learnerKeyOf(*run.container)), [](const auto&, const auto&) {})));
         (void)open;
     }
     auto* page = screen.place(new WrongQuestionsPage(screen.context, screen.page));
@@ -501,7 +504,7 @@ void member(SwitchRun& run, RestStart& at, Member step)
     MemberPlan plan;
     plan.id = QStringLiteral("monthly");
     plan.price = 29.9;
-    runMemberPurchase(card, screen.context, plan);
+    runMemberPurchase(card, screen.context, learnerKeyOf(*run.container), plan);
     ASSERT_TRUE(waitUntil([&] { return screen.dialog<PaymentChannelDialog>() != nullptr; }));
     const auto choose = [&screen] { screen.dialog<PaymentChannelDialog>()->option(0)->click(); };
     const auto pay = [&screen] {
@@ -678,8 +681,17 @@ std::vector<SwitchRow> studySwitchRows()
             [](SwitchRun& run, RestStart&) {
                 // The reader keeps the repository of the learner it shows the document to, and
                 // reports the time read when it closes, by then for another.
-                run.answer = [&run, repository = run.container->read(studyRepositoryProvider)] {
-                    run.running.emplace(reportReading(repository));
+                run.answer
+                    = [&run, repository = run.container->read(studyRepositoryProvider(learnerKeyOf(*run.container)))] {
+                          run.running.emplace(reportReading(repository));
+                      };
+            }),
+        restRow("rest_reading_time_by_her_key", "", "", "", Seed::document, kDraft,
+            [](SwitchRun& run, RestStart&) {
+                // A screen that reads the repository again by the key it was told of, once another
+                // learner holds the session: the member of her key reports with her client still.
+                run.answer = [&run, key = learnerKeyOf(*run.container)] {
+                    run.running.emplace(reportReading(run.container->read(studyRepositoryProvider(key))));
                 };
             }),
         restRow("rest_quiz_generate", "POST", "/api/articles/55/questions/generate",

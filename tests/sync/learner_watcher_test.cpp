@@ -17,7 +17,8 @@ protected:
     void watch()
     {
         context = std::make_unique<QObject>();
-        watcher = LearnerWatcher(*container, context.get(), [this](const AccountGuard& learner) {
+        watcher = LearnerWatcher(*container, context.get(), [this] {
+            const AccountGuard& learner = watcher.key().guard();
             const AccountGuard now = container->read(learnerGuardProvider);
             calls.push_back(
                 { learner.ownerId(), learner.isSignedIn(), now.ownerId() == learner.ownerId() && learner.holds() });
@@ -73,7 +74,7 @@ TEST_F(LearnerWatcherTest, OneCallPerChangeOfAccountWithTheNewGuard)
     signIn(kBen);
     ASSERT_TRUE(waitUntil([this] { return calls.size() == 3; }));
     EXPECT_EQ(calls.back(), (Call { kBen.id, true, true }));
-    EXPECT_EQ(watcher.learner().account(), kBen.id);
+    EXPECT_EQ(watcher.key().learner().account(), kBen.id);
 }
 
 TEST_F(LearnerWatcherTest, ChangesOfOneTurnComeAsOneCall)

@@ -76,7 +76,7 @@ protected:
     {
         std::vector<ProviderOverride> overrides { appDatabaseProvider.overrideWithValue(data.db),
             data.storage.override(), clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
-            studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
+            studyRemoteProvider.overrideWith([](Ref&, const LearnerKey&) { return std::shared_ptr<StudyRemote>(); }),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
             fixedSession(signedInSession()) };
         if (gateway) {
@@ -138,6 +138,25 @@ TEST_F(CapturePageTest, RestoresTheDraftAndRefusesAnEleventhPage)
     EXPECT_EQ(page()->message(), s("一次最多 10 页，请分批导入"));
     EXPECT_EQ(selector->opened, 0);
     EXPECT_EQ(page()->pages().size(), 10u);
+}
+
+TEST_F(CapturePageTest, ToldOfAnotherLearnerThePageDropsTheDraftOfTheOneBefore)
+{
+    seed(2, s("anna's text"), s("anna's title"));
+    open();
+    ASSERT_EQ(page()->pages().size(), 2u);
+    SessionSnapshot other = signedInSession();
+    other.user->setId(8);
+    harness->container().notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
+    // The page has restored what it holds for the next learner (nothing: the notebook is not theirs).
+    ASSERT_TRUE(waitUntil([this] { return page()->pages().empty() && !page()->isBusy(); }))
+        << "the next learner is shown the pages of the one before";
+    EXPECT_EQ(page()->titleField()->text(), QString());
+    EXPECT_EQ(page()->transcriptField()->toPlainText(), QString());
+    // The draft stays the learner's before, for their next session.
+    const CaptureDraft annas = stored();
+    EXPECT_EQ(annas.pages.size(), 2u);
+    EXPECT_EQ(annas.title, s("anna's title"));
 }
 
 TEST_F(CapturePageTest, LostCameraPhotosComeBackAsPagesOrTheDraftStaysAsItWas)

@@ -54,7 +54,8 @@ protected:
         harness = std::make_unique<AppHarness>(
             std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
-                studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
+                studyRemoteProvider.overrideWith(
+                    [](Ref&, const LearnerKey&) { return std::shared_ptr<StudyRemote>(); }),
                 fixedSession(signedInSession()) },
             size);
         harness->settle();

@@ -23,12 +23,12 @@ class TabletProvidersTest : public TabletTest {
 protected:
     TabletProvidersTest()
     {
-        container = std::make_unique<ProviderContainer>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
-                clockProvider.overrideWithValue(data.clock),
-                studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
-                fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
-                fixedSession(SessionSnapshot::local()) });
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
+            clockProvider.overrideWithValue(data.clock),
+            studyRemoteProvider.overrideWith([](Ref&, const LearnerKey&) { return std::shared_ptr<StudyRemote>(); }),
+            fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+            fixedSession(SessionSnapshot::local()) });
         EXPECT_TRUE(waitUntil([this] { return container->read(sessionControllerProvider).isData(); }));
     }
     ~TabletProvidersTest() override { container.reset(); }
@@ -48,30 +48,29 @@ protected:
     std::unique_ptr<ProviderContainer> container;
 };
 
-TEST_F(TabletProvidersTest, TheRepositoryAndItsListsFollowTheSession)
+TEST_F(TabletProvidersTest, EachLearnersKeyReadsTheirOwnRepositoryAndLists)
 {
     data.addDocument(s("doc"), s("nb"), 7, s("fox"));
     await(repo->saveInk(s("doc"), s("fox"), 0, drawing(), QByteArray("p"), std::nullopt));
     const QString previewKey = inkRows().at(0).previewKey;
 
-    std::optional<AsyncValue<std::vector<InkNote>>> notes;
-    std::optional<AsyncValue<QByteArray>> preview;
-    auto keepNotes = container->listen(
-        inkNotesProvider(s("doc")), [&](const auto&, const auto& next) { notes = next; }, true);
-    auto keepPreview = container->listen(
-        assetBytesProvider(previewKey), [&](const auto&, const auto& next) { preview = next; }, true);
-    EXPECT_EQ(container->read(tabletRepositoryProvider)->ownerId(), -1);
-    ASSERT_TRUE(waitUntil([&] { return notes && notes->isData() && notes->value().empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return preview && preview->hasError(); }));
+    // The local learner's key reads none of the member's.
+    const LearnerKey locals = learnerKeyOf(*container);
+    EXPECT_EQ(container->read(tabletRepositoryProvider(locals))->ownerId(), -1);
+    EXPECT_TRUE(await(container->future(inkNotesProvider({ locals, s("doc") }))).empty());
+    EXPECT_FALSE(failureOf(container->future(assetBytesProvider({ locals, previewKey }))).isEmpty());
 
+    // The member's key, once they hold the session, reads theirs.
     container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(signedInSession()));
-    EXPECT_EQ(container->read(tabletRepositoryProvider)->ownerId(), 7);
-    ASSERT_TRUE(waitUntil([&] { return notes->isData() && notes->value().size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return preview->isData() && preview->value() == QByteArray("p"); }));
+    const LearnerKey members = learnerKeyOf(*container);
+    EXPECT_EQ(container->read(tabletRepositoryProvider(members))->ownerId(), 7);
+    EXPECT_EQ(await(container->future(inkNotesProvider({ members, s("doc") }))).size(), 1u);
+    EXPECT_EQ(await(container->future(assetBytesProvider({ members, previewKey }))), QByteArray("p"));
+    EXPECT_EQ(container->read(tabletRepositoryProvider(locals))->ownerId(), -1);
 
     std::optional<AsyncValue<std::vector<SourcePage>>> pages;
     auto keepPages = container->listen(
-        sourcePagesProvider(s("doc")), [&](const auto&, const auto& next) { pages = next; }, true);
+        sourcePagesProvider({ members, s("doc") }), [&](const auto&, const auto& next) { pages = next; }, true);
     ASSERT_TRUE(waitUntil([&] { return pages && pages->isData() && pages->value().empty(); }));
     EXPECT_FALSE(container->read(ocrGatewayProvider)->isConfigured());
 }

@@ -106,36 +106,39 @@ TEST_F(ProvidersTest, ASignedInUserAdoptsAndListsTheirOwnWords)
         auto session = container->read(sessionControllerProvider);
         return session.hasValue() && !session.isLoading();
     }));
-    auto list = container->listen(localVocabulariesProvider(VocabularyFilter {}), [](const auto&, const auto&) {});
+    auto list = container->listen(
+        localVocabulariesProvider({ learnerKeyOf(*container), VocabularyFilter {} }), [](const auto&, const auto&) {});
     // Adopted rows show through the table watch.
     ASSERT_TRUE(waitUntil([&] {
-        auto state = container->read(localVocabulariesProvider(VocabularyFilter {}));
+        auto state = container->read(localVocabulariesProvider({ learnerKeyOf(*container), VocabularyFilter {} }));
         return state.hasValue() && wordsOf(state.value()) == QStringList { "orphan", "own" };
     }));
     EXPECT_EQ(f.row(orphan).ownerId, 4401);
-    EXPECT_EQ(valueOf(vocabularyStatsProvider).total, 2);
+    EXPECT_EQ(valueOf(vocabularyStatsProvider(learnerKeyOf(*container))).total, 2);
 }
 
 TEST_F(ProvidersTest, EveryEditRequestRunsItsWrite)
 {
     const qint64 id = f.add({ .word = "alpha" });
     start(SessionSnapshot::local());
-    EXPECT_EQ(valueOf(localVocabulariesProvider(VocabularyFilter {})).size(), 1u);
+    EXPECT_EQ(valueOf(localVocabulariesProvider({ learnerKeyOf(*container), VocabularyFilter {} })).size(), 1u);
 
     const VocabularyStatusChange change { id, QStringLiteral("review") };
-    await(runVocabularyEdit(*container, updateVocabularyStatusProvider(change)));
+    await(runVocabularyEdit(*container, updateVocabularyStatusProvider({ learnerKeyOf(*container), change })));
     EXPECT_EQ(f.row(id).status, QStringLiteral("review"));
     // Changed elsewhere, then the same request again: written again.
     await(
         f.db->update(LocalVocabulariesCompanion { .status = QStringLiteral("new") }, LocalVocabulariesTable::id == id));
-    await(runVocabularyEdit(*container, updateVocabularyStatusProvider(change)));
+    await(runVocabularyEdit(*container, updateVocabularyStatusProvider({ learnerKeyOf(*container), change })));
     EXPECT_EQ(f.row(id).status, QStringLiteral("review"));
 
-    await(runVocabularyEdit(*container, updateVocabularyNoteProvider({ id, QStringLiteral("n") })));
+    await(runVocabularyEdit(
+        *container, updateVocabularyNoteProvider({ learnerKeyOf(*container), { id, QStringLiteral("n") } })));
     EXPECT_EQ(f.row(id).note, QStringLiteral("n"));
-    await(runVocabularyEdit(*container, deleteVocabularyProvider(id)));
+    await(runVocabularyEdit(*container, deleteVocabularyProvider({ learnerKeyOf(*container), id })));
     EXPECT_FALSE(f.findRow(id).has_value());
-    EXPECT_THROW(await(runVocabularyEdit(*container, deleteVocabularyProvider(id))), StateError);
+    EXPECT_THROW(
+        await(runVocabularyEdit(*container, deleteVocabularyProvider({ learnerKeyOf(*container), id }))), StateError);
 }
 
 } // namespace

@@ -530,9 +530,10 @@ TEST_F(PageTest, GridColumnsAndTheTableAtTheScreenSizes)
 TEST_F(PageTest, AFailingListShowsLoadFailedUnderTheToolbar)
 {
     open(QSize(1280, 720),
-        { localVocabulariesProvider.overrideWith([](Ref&, const VocabularyFilter&, StreamSink<VocabularyList> sink) {
-            sink.addError(std::make_exception_ptr(StateError(QStringLiteral("boom"))));
-        }) });
+        { localVocabulariesProvider.overrideWith(
+            [](Ref&, const LearnersOwn<VocabularyFilter>&, StreamSink<VocabularyList> sink) {
+                sink.addError(std::make_exception_ptr(StateError(QStringLiteral("boom"))));
+            }) });
     ASSERT_TRUE(waitUntil([&] { return page() && page()->bodyState() == QLatin1String("failed"); }));
     EXPECT_TRUE(page()->toolbar()->isVisible());
 }

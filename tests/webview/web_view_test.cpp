@@ -51,7 +51,7 @@ TEST(WebViewEngine, LoadsAPageFromTheStub)
     stub.on("GET", "/gone", [](const StubRequest&) {
         return StubResponse::text("<html><body><h1>Not Found</h1></body></html>", "text/html; charset=utf-8", 404);
     });
-    std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr));
+    std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr, -1));
     ASSERT_NE(view, nullptr);
     view->resize(800, 600);
     view->show();
@@ -100,7 +100,7 @@ TEST(WebViewEngine, DeniesPermissionsAndHandsOverLinksToOtherSites)
             "text/html; charset=utf-8");
     });
     stub.on("GET", "/report", [](const StubRequest&) { return StubResponse::text("ok"); });
-    std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr));
+    std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr, -1));
     ASSERT_NE(view, nullptr);
     view->resize(400, 300);
     view->show();
@@ -113,4 +113,38 @@ TEST(WebViewEngine, DeniesPermissionsAndHandsOverLinksToOtherSites)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].param("notification"), "denied");
     EXPECT_EQ(view->url(), address);
+}
+
+// A site's cookie set in one learner's view: their next view sends it back, another learner's view
+// of the same site does not.
+TEST(WebViewEngine, KeepsEachLearnersCookiesToThem)
+{
+    ServiceStub stub;
+    stub.on("GET", "/login", [](const StubRequest&) {
+        StubResponse response = StubResponse::text("<html><body>signed in</body></html>", "text/html; charset=utf-8");
+        response.headers.emplace_back("Set-Cookie", "site=anna; Path=/");
+        return response;
+    });
+    stub.on("GET", "/page", [](const StubRequest&) {
+        return StubResponse::text("<html><body>page</body></html>", "text/html; charset=utf-8");
+    });
+    // Loads `path` in a new view of `learner`'s and gives the cookie the site received.
+    const auto visit = [&stub](qint64 learner, const char* path) {
+        std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr, learner));
+        EXPECT_NE(view, nullptr);
+        if (!view) {
+            return std::string("no view");
+        }
+        view->resize(400, 300);
+        view->show();
+        QSignalSpy finished(view.get(), &WebPageView::loadFinished);
+        view->load(QUrl(stub.origin() + QString::fromLatin1(path)));
+        EXPECT_TRUE(finished.wait(120000));
+        const auto received = stub.requestsTo(path);
+        return received.empty() ? std::string("not asked") : received.back().header("Cookie").value_or("");
+    };
+    EXPECT_EQ(visit(11, "/login"), "");
+    EXPECT_EQ(visit(11, "/page"), "site=anna");
+    EXPECT_EQ(visit(22, "/page"), "") << "the next learner's view sends the cookie of the one before";
+    EXPECT_EQ(visit(-1, "/page"), "");
 }

@@ -6,6 +6,7 @@
 #include "core/platform/image_picker.h"
 #include "core/platform/remembering_file_selector.h"
 #include "core/providers/providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "platform/camera.h"
 #include "platform/connectivity.h"
@@ -36,16 +37,17 @@ inline const Provider<std::shared_ptr<platform::SecureStorage>> secureStoragePro
 inline const Provider<std::shared_ptr<platform::Connectivity>> connectivityProvider(
     [](Ref& ref) { return ref.watch(platformServicesProvider).connectivity; });
 
-// The open and save dialogs for files (null when the runner registered none), each opened where
-// the last one of its purpose ended, else in the documents folder.
+// The open and save dialogs for files of whoever uses the application (null when the runner
+// registered none), each opened where that learner's last one of its purpose ended, else in the
+// documents folder; made again for each learner.
 inline const Provider<std::shared_ptr<platform::FileSelector>> fileSelectorProvider(
     [](Ref& ref) -> std::shared_ptr<platform::FileSelector> {
         std::shared_ptr<platform::FileSelector> dialogs = ref.watch(platformServicesProvider).fileSelector;
         if (!dialogs) {
             return nullptr;
         }
-        return std::make_shared<RememberingFileSelector>(
-            std::move(dialogs), ref.watch(platformFoldersProvider), ref.watch(preferencesProvider));
+        return std::make_shared<RememberingFileSelector>(std::move(dialogs), ref.watch(platformFoldersProvider),
+            ref.watch(preferencesProvider), ref.watch(learnerGuardProvider).ownerId());
     });
 
 // The platform's speech engine (null when the runner registered none).

@@ -26,13 +26,15 @@ struct FileDialogPurpose final {
 };
 
 // The platform's file dialogs as every screen gets them: the one place that decides where a dialog
-// opens. A dialog without a folder of its caller's opens where the last dialog of the same purpose
-// ended (kept in the preferences, so across runs, as desktop programs do), else in the documents
-// folder, never in the program's working directory. A cancelled dialog changes nothing.
+// opens. A dialog without a folder of its caller's opens where the learner's last dialog of the same
+// purpose ended (kept in the preferences for each learner, so across runs, as desktop programs do),
+// else in the documents folder, never in the program's working directory. A cancelled dialog changes
+// nothing. It is made for one learner (`owner`, their `Learner::ownerId`): another learner's
+// selector neither opens in their folders nor keeps its own as theirs.
 class RememberingFileSelector final : public platform::FileSelector {
 public:
     RememberingFileSelector(std::shared_ptr<platform::FileSelector> dialogs, std::shared_ptr<PlatformFolders> folders,
-        std::shared_ptr<Preferences> preferences);
+        std::shared_ptr<Preferences> preferences, qint64 owner);
 
     QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions options) override;
     QCoro::Task<QStringList> openFiles(platform::FileDialogOptions options) override;
@@ -50,6 +52,7 @@ private:
     std::shared_ptr<platform::FileSelector> _dialogs;
     std::shared_ptr<PlatformFolders> _folders;
     std::shared_ptr<Preferences> _preferences;
+    qint64 _owner;
 };
 
 } // namespace kestrine

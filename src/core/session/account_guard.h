@@ -105,6 +105,9 @@ public:
 
     // Whether the learner is still the session's (and always was since the guard was made).
     bool holds() const;
+    // Whether `other` is this guard or a copy of it (made by the same factory call: one learner's one
+    // stay in the session).
+    bool isCopyOf(const AccountGuard& other) const { return _gone == other._gone; }
     // Before a request: throws HttpException::accountChanged unless the learner holds.
     void require() const;
     // Before a write of what came for the account: throws AccountWriteRefused unless it holds.

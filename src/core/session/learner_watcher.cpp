@@ -3,15 +3,18 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace kestrine {
 
 struct LearnerWatcher::State {
     QPointer<ProviderContainer> container;
     QPointer<QObject> context;
-    std::function<void(const AccountGuard&)> changed;
+    std::function<void()> changed;
     ProviderSubscription learnerSubscription;
     ProviderSubscription settledSubscription;
-    AccountGuard learner;
+    // Set as the watcher starts.
+    std::optional<LearnerKey> learner;
     bool settled = false;
     bool queued = false;
 };
@@ -25,18 +28,15 @@ bool sameLearner(const AccountGuard& told, bool toldSettled, const AccountGuard&
         && told.holds();
 }
 
-void settle(const std::shared_ptr<LearnerWatcher::State>& state);
-
 } // namespace
 
-LearnerWatcher::LearnerWatcher(
-    ProviderContainer& container, QObject* context, std::function<void(const AccountGuard&)> changed)
+LearnerWatcher::LearnerWatcher(ProviderContainer& container, QObject* context, std::function<void()> changed)
     : _state(std::make_shared<State>())
 {
     _state->container = &container;
     _state->context = context;
     _state->changed = std::move(changed);
-    _state->learner = container.read(learnerGuardProvider);
+    _state->learner = LearnerKey(container.read(learnerGuardProvider));
     _state->settled = container.read(sessionSettledProvider);
     // Told while the container is still passing the change on: the call waits for the next turn.
     const std::weak_ptr<State> weak = _state;
@@ -62,31 +62,29 @@ LearnerWatcher::LearnerWatcher(
 
 LearnerWatcher::~LearnerWatcher() = default;
 
-const AccountGuard& LearnerWatcher::learner() const
+const LearnerKey& LearnerWatcher::key() const
 {
-    static const AccountGuard nobody;
-    return _state ? _state->learner : nobody;
+    static const LearnerKey nobody { AccountGuard() };
+    return _state ? *_state->learner : nobody;
 }
 
-namespace {
-
-void settle(const std::shared_ptr<LearnerWatcher::State>& state)
+void LearnerWatcher::settle(const std::shared_ptr<State>& state)
 {
     if (!state->container || !state->context) {
         return;
     }
     const AccountGuard now = state->container->read(learnerGuardProvider);
     const bool settled = state->container->read(sessionSettledProvider);
-    if (sameLearner(state->learner, state->settled, now, settled)) {
+    if (sameLearner(state->learner->guard(), state->settled, now, settled)) {
         return;
     }
-    state->learner = now;
+    state->learner = LearnerKey(now);
     state->settled = settled;
     // A copy: the screen may close the watcher from inside the call.
-    const std::function<void(const AccountGuard&)> changed = state->changed;
-    changed(now);
+    const std::function<void()> changed = state->changed;
+    if (changed) {
+        changed();
+    }
 }
-
-} // namespace
 
 } // namespace kestrine

@@ -14,13 +14,13 @@ namespace kestrine {
 namespace {
 
 // A purpose names a key of its own inside the group, never another group or key.
-std::optional<PreferenceKey> fileDialogFolderKey(const QString& purpose)
+std::optional<PreferenceKey> fileDialogFolderKey(qint64 owner, const QString& purpose)
 {
     static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,63}$"));
     if (!name.match(purpose).hasMatch()) {
         return std::nullopt;
     }
-    return Stores::fileDialogFolder.of(purpose);
+    return Stores::fileDialogFolder.of(owner, purpose);
 }
 } // namespace
 
@@ -127,15 +127,15 @@ void Preferences::setLastLoginAccount(const QString& account)
     write(Stores::lastLoginAccount, account);
 }
 
-std::optional<QString> Preferences::fileDialogFolder(const QString& purpose) const
+std::optional<QString> Preferences::fileDialogFolder(qint64 owner, const QString& purpose) const
 {
-    const std::optional<PreferenceKey> key = fileDialogFolderKey(purpose);
+    const std::optional<PreferenceKey> key = fileDialogFolderKey(owner, purpose);
     return key ? readText(*key) : std::nullopt;
 }
 
-void Preferences::setFileDialogFolder(const QString& purpose, const QString& folder)
+void Preferences::setFileDialogFolder(qint64 owner, const QString& purpose, const QString& folder)
 {
-    if (const std::optional<PreferenceKey> key = fileDialogFolderKey(purpose)) {
+    if (const std::optional<PreferenceKey> key = fileDialogFolderKey(owner, purpose)) {
         write(*key, folder);
     }
 }

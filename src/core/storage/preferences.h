@@ -41,10 +41,10 @@ public:
     std::optional<QString> lastLoginAccount() const;
     void setLastLoginAccount(const QString& account);
 
-    // The folder the file dialog of `purpose` (letters and digits, e.g. "backupFolder") last ended
-    // in; none for any other purpose.
-    std::optional<QString> fileDialogFolder(const QString& purpose) const;
-    void setFileDialogFolder(const QString& purpose, const QString& folder);
+    // The folder the file dialog of `purpose` (letters and digits, e.g. "backupFolder") of the
+    // learner whose owner id is `owner` (`Learner::ownerId`) last ended in; none for any other purpose.
+    std::optional<QString> fileDialogFolder(qint64 owner, const QString& purpose) const;
+    void setFileDialogFolder(qint64 owner, const QString& purpose, const QString& folder);
 
     QString filePath() const;
 

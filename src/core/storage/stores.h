@@ -103,8 +103,11 @@ struct Stores final {
     static constexpr SettingStore<StoreScope::device> legacySessionToken { "session.token" };
     static constexpr SettingStore<StoreScope::device> updateIgnoredCode { "update.ignoredCode" };
     static constexpr SettingStore<StoreScope::device> lastLoginAccount { "login.lastAccount" };
-    // The folder each file dialog last ended in, by its purpose (`FileDialogPurpose`).
-    static constexpr SettingStore<StoreScope::device, QString> fileDialogFolder { "fileDialogFolders/<purpose>" };
+    // The folder each learner's file dialog last ended in, by its purpose (`FileDialogPurpose`): one
+    // folder for the device showed where one learner keeps their files to the next.
+    static constexpr SettingStore<StoreScope::account, QString> fileDialogFolder {
+        "fileDialogFolders/<owner>/<purpose>"
+    };
 
     // ---- the secure store ---------------------------------------------------------------------
     static constexpr SecureStore<StoreScope::device> sessionToken { "session.token" };

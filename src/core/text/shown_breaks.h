@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringView>
+#include <QTextCharFormat>
 
 #include <vector>
 
@@ -42,5 +44,36 @@ std::vector<ShownBreakRun> shownBreakRuns(QStringView text);
 
 // The text with its shown breaks put in.
 QString withShownBreaks(QStringView text, const std::vector<ShownBreakRun>& runs);
+
+// Few fonts hold the zero-width space, monospace ones least: Qt then finds it in a fallback font and
+// shapes each shown break apart (a code line of them took 3.5 times the same bytes as words). A font
+// whose own face holds every other character of `text` can show it without falling back, where
+// HarfBuzz shows each break as nothing: then this gives that font with merging off (a format's
+// style strategy), else the font as it is. `text` is what is shown (with or without its breaks).
+QFont fontForShownBreaks(const QFont& font, QStringView text);
+
+// `format` as it shows `text` with its breaks: with the style strategy fontForShownBreaks gives the
+// font it resolves to over `base`.
+QTextCharFormat formatForShownBreaks(QTextCharFormat format, const QFont& base, QStringView text);
+
+// Qt lays a block out whole, in one step, whenever any of it changes, and a block's layout grows
+// faster than its length (a megabyte of words in one paragraph took 270 ms in a bare document, in
+// blocks of this length 100 ms; a text field laid it out three times in one step). A paragraph
+// longer than this is shown in blocks of about this length: it goes on in a new block after a
+// breakable space once its block is this long, or at any grapheme once it is longer by
+// kLongestUnbrokenRun. It then shows one shorter line there. In UTF-16 units: about a hundred
+// ordinary lines.
+inline constexpr qsizetype kLongestShownBlock = 8 * 1024;
+
+// The characters at which QTextCursor::insertText starts a block.
+bool startsShownBlock(QChar c);
+
+// Whether a paragraph whose block holds `length` units so far goes on in a new block before `c`,
+// which follows `previous`. Never before a character that starts a block itself.
+bool continuesShownBlock(qsizetype length, QChar previous, QChar c);
+
+// The offsets of `text` before which its paragraphs go on in new blocks, ascending. Linear in the
+// text; where a paragraph is cut depends on it alone, counted from its start.
+std::vector<qsizetype> shownBlockCuts(QStringView text);
 
 } // namespace kestrine

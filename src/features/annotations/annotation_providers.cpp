@@ -8,18 +8,19 @@
 
 namespace kestrine {
 
-std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref)
+std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref, const LearnerKey& learner)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
-    return std::make_shared<DriftAnnotationRepository>(owner, std::move(database), ref.read(clockProvider));
+    return std::make_shared<DriftAnnotationRepository>(
+        learner.learner().ownerId(), std::move(database), ref.read(clockProvider));
 }
 
-void watchDocumentAnnotations(Ref& ref, const QString& documentId, StreamSink<std::vector<LearningAnnotation>> sink)
+void watchDocumentAnnotations(
+    Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<LearningAnnotation>> sink)
 {
-    auto repository = ref.watch(annotationRepositoryProvider);
+    auto repository = ref.watch(annotationRepositoryProvider(documentId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->watchByDocument(documentId, std::move(onData), std::move(onError));
+        return repository->watchByDocument(documentId.item, std::move(onData), std::move(onError));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "features/annotations/domain/annotation_repository.h"
 
 #include <memory>
@@ -8,15 +9,15 @@
 
 namespace kestrine {
 
-// The annotation repository of the session's owner (-1 without a user); rebuilt on every change of
-// session or database.
-std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref);
-inline const Provider<std::shared_ptr<AnnotationRepository>> annotationRepositoryProvider(
+// The annotation repository of a learner (-1 without a user); rebuilt with the database.
+std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<AnnotationRepository>> annotationRepositoryProvider(
     buildAnnotationRepository, Lifetime::AutoDispose);
 
-// The owner's live annotations of a document, by start offset.
-void watchDocumentAnnotations(Ref& ref, const QString& documentId, StreamSink<std::vector<LearningAnnotation>> sink);
-inline const StreamProviderFamily<QString, std::vector<LearningAnnotation>> documentAnnotationsProvider(
+// The learner's live annotations of a document, by start offset.
+void watchDocumentAnnotations(
+    Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<LearningAnnotation>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<LearningAnnotation>> documentAnnotationsProvider(
     watchDocumentAnnotations, Lifetime::AutoDispose);
 
 } // namespace kestrine

@@ -19,9 +19,9 @@ std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard)
     return std::make_shared<BookRemoteService>(guard.client());
 }
 
-std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref)
+std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref, const LearnerKey& learner)
 {
-    return std::make_shared<MaterialLocalService>(ref.container(), ref.watch(learnerGuardProvider));
+    return std::make_shared<MaterialLocalService>(ref.container(), learner.guard());
 }
 
 std::shared_ptr<MaterialLocalService> materialLocalServiceFor(ProviderContainer& container, const AccountGuard& learner)
@@ -29,13 +29,13 @@ std::shared_ptr<MaterialLocalService> materialLocalServiceFor(ProviderContainer&
     return std::make_shared<MaterialLocalService>(container, learner);
 }
 
-QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref)
+QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref, const LearnerKey& learner)
 {
     // Built again when a restore replaced the database, and when a material lands or changes.
     (void)ref.watch(appDatabaseProvider);
     (void)ref.watch(localMaterialsChangesProvider);
     // The service lives in this frame until the load ends.
-    const MaterialLocalService service(ref.container(), ref.watch(learnerGuardProvider));
+    const MaterialLocalService service(ref.container(), learner.guard());
     auto loading = service.loadLocalMaterials();
     co_return co_await std::move(loading);
 }
@@ -47,26 +47,27 @@ QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref)
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<Bookshelf> buildBookshelf(Ref& ref)
+QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref, const LearnerKey& learner)
 {
-    const AccountGuard learner = ref.watch(learnerGuardProvider);
-    if (!learner.usesService()) {
+    const AccountGuard guard = learner.guard();
+    if (!guard.usesService()) {
         (void)ref.watch(appDatabaseProvider);
         (void)ref.watch(localMaterialsChangesProvider);
-        const MaterialLocalService service(ref.container(), learner);
+        const MaterialLocalService service(ref.container(), guard);
         auto loading = service.loadLocalMaterials();
-        co_return Bookshelf { learner.learner(), co_await std::move(loading) };
+        co_return co_await std::move(loading);
     }
-    const std::shared_ptr<BookRemoteService> service = ref.watch(bookRemoteServiceProvider);
+    (void)ref.watch(dioProvider);
+    const std::shared_ptr<BookRemoteService> service = bookServiceFor(guard);
     auto listing = service->listPersonalMaterials();
-    co_return Bookshelf { learner.learner(), co_await std::move(listing) };
+    co_return co_await std::move(listing);
 }
 
-QCoro::Task<BookCopies> buildBookCopies(Ref& ref)
+QCoro::Task<BookCopies> buildBookCopies(Ref& ref, const LearnerKey& learner)
 {
     (void)ref.watch(notesRefreshCounter);
-    const AccountGuard learner = ref.watch(learnerGuardProvider);
-    auto reading = BookCopies::of(ref.read(appDatabaseProvider), learner);
+    const AccountGuard guard = learner.guard();
+    auto reading = BookCopies::of(ref.read(appDatabaseProvider), guard);
     co_return co_await std::move(reading);
 }
 

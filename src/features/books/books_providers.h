@@ -7,6 +7,7 @@
 #include "core/navigation/page_context.h"
 #include "core/providers/providers.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_key.h"
 #include "features/books/data/book_copies.h"
 #include "features/books/data/book_reader_chapters.h"
 #include "features/books/data/book_remote_service.h"
@@ -32,41 +33,36 @@ inline const Provider<std::shared_ptr<BookRemoteService>> bookRemoteServiceProvi
 // and nothing sent once the learner no longer holds the session (see AccountGuard).
 std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard);
 
-// The local material store of the learner of the moment (`learnerGuardProvider`); built again for
-// each learner.
-std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref);
-inline const Provider<std::shared_ptr<MaterialLocalService>> materialLocalServiceProvider(buildMaterialLocalService);
-// The local material store of one learner: a screen's, for the guard its learner watcher handed it.
+// The local material store of the learner a screen was told of (its watcher's key).
+std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<MaterialLocalService>> materialLocalServiceProvider(
+    buildMaterialLocalService);
+// The local material store for a piece of work of one learner, taken as the work began.
 std::shared_ptr<MaterialLocalService> materialLocalServiceFor(
     ProviderContainer& container, const AccountGuard& learner);
 
-// The local materials of the learner of the moment, each naming that learner as its owner. Built
-// again for each learner, when the database is (after a restore), and whenever a material lands or
+// The learner's local materials, each naming the learner as its owner (none once they have left the
+// session). Built again when the database is (after a restore), and whenever a material lands or
 // changes (`localMaterialsChangesProvider`: an import, an edit, a delete, the server sync), however
-// long after its screen has gone.
-QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref);
-inline const FutureProvider<std::vector<LearningMaterial>> localMaterialsProvider(buildLocalMaterials);
+// long after its screen has gone. Like the other families of one learner's data, a member is kept
+// for the run once read: a learner's next stay in the session is another key.
+QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, std::vector<LearningMaterial>> localMaterialsProvider(
+    buildLocalMaterials);
 
 // The service's public catalogue.
 QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref);
 inline const FutureProvider<std::vector<LearningMaterial>> publicMaterialsProvider(buildPublicMaterials);
 
-// A learner's bookshelf, and the learner it was read for: a screen shows it only to the learner its
-// watcher last told it of.
-struct Bookshelf {
-    Learner learner = Learner::loading();
-    std::vector<LearningMaterial> books {};
-};
+// The learner's bookshelf: their local materials while the session loads and for the local learner,
+// else the service's personal materials, asked with the learner's token (each material says which).
+QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, std::vector<LearningMaterial>> bookshelfProvider(buildBookshelf);
 
-// The bookshelf of the learner of the moment: the local materials while the session loads and for
-// the local learner, else the service's personal materials (each material says which).
-QCoro::Task<Bookshelf> buildBookshelf(Ref& ref);
-inline const FutureProvider<Bookshelf> bookshelfProvider(buildBookshelf);
-
-// The books the learner of the moment copied into the notes library (`BookCopies`); computed again
-// with the notes lists (`notesRefreshCounter`) and for each learner.
-QCoro::Task<BookCopies> buildBookCopies(Ref& ref);
-inline const FutureProvider<BookCopies> bookCopiesProvider(buildBookCopies);
+// The books the learner copied into the notes library (`BookCopies`); computed again with the notes
+// lists (`notesRefreshCounter`).
+QCoro::Task<BookCopies> buildBookCopies(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, BookCopies> bookCopiesProvider(buildBookCopies);
 
 // Chapters done of total while a book is copied into the notes library.
 using BookImportProgress = std::function<void(int done, int total)>;

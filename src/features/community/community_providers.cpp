@@ -17,21 +17,16 @@ std::shared_ptr<DiscussRemoteService> discussServiceFor(const AccountGuard& guar
     return std::make_shared<DiscussRemoteService>(guard.client());
 }
 
-qint64 communityFeedOwner(Ref& ref)
+std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref, const LearnerKey& learner)
 {
-    return ref.watch(learnerGuardProvider).ownerId();
+    ref.watch(dioProvider);
+    return std::make_shared<CommunityFeedCache>(discussServiceFor(learner.guard()));
 }
 
-std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref)
+QCoro::Task<NotePage<DiscussNote>> loadCommunityFeed(Ref& ref, const LearnersOwn<CommunityFeedParams>& params)
 {
-    ref.watch(communityFeedOwnerProvider);
-    return std::make_shared<CommunityFeedCache>(ref.watch(discussRemoteServiceProvider));
-}
-
-QCoro::Task<NotePage<DiscussNote>> loadCommunityFeed(Ref& ref, const CommunityFeedParams& params)
-{
-    std::shared_ptr<CommunityFeedCache> cache = ref.watch(communityFeedCacheProvider);
-    return cache->page(params);
+    std::shared_ptr<CommunityFeedCache> cache = ref.watch(communityFeedCacheProvider(params.learner));
+    return cache->page(params.item);
 }
 
 void NoteImportNotifier::setStatus(qint64 noteId, NoteImportStatus status)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "features/community/domain/community_feed_params.h"
 #include "features/community/domain/discuss_note.h"
 #include "features/community/domain/note_import_status.h"
@@ -22,20 +23,17 @@ inline const Provider<std::shared_ptr<DiscussRemoteService>> discussRemoteServic
 // nothing sent once the learner no longer holds the session (see AccountGuard).
 std::shared_ptr<DiscussRemoteService> discussServiceFor(const AccountGuard& guard);
 
-// The user id the kept feed pages belong to (-1 without a signed-in user); changes only when
-// another learner signs in or out, not with every save of the profile.
-qint64 communityFeedOwner(Ref& ref);
-inline const Provider<qint64> communityFeedOwnerProvider(communityFeedOwner);
+// The answered feed pages of a learner, asked with their token over the current client: another
+// learner (or a new client) starts from nothing, so no page shows another account's purchases; a
+// save of the learner's profile keeps them.
+std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<CommunityFeedCache>> communityFeedCacheProvider(
+    buildCommunityFeedCache);
 
-// The answered feed pages of the current learner over the current service: a new learner or a new
-// client starts from nothing, so no page shows another account's purchases.
-std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref);
-inline const Provider<std::shared_ptr<CommunityFeedCache>> communityFeedCacheProvider(buildCommunityFeedCache);
-
-// One page of the feed per query. An answered query is kept (in the cache above) and shown again
-// at once; equal queries share one request; a failed query is asked again once nobody shows it.
-QCoro::Task<NotePage<DiscussNote>> loadCommunityFeed(Ref& ref, const CommunityFeedParams& params);
-inline const FutureProviderFamily<CommunityFeedParams, NotePage<DiscussNote>> communityFeedProvider(
+// One page of the learner's feed per query. An answered query is kept (in the cache above) and shown
+// again at once; equal queries share one request; a failed query is asked again once nobody shows it.
+QCoro::Task<NotePage<DiscussNote>> loadCommunityFeed(Ref& ref, const LearnersOwn<CommunityFeedParams>& params);
+inline const FutureProviderFamily<LearnersOwn<CommunityFeedParams>, NotePage<DiscussNote>> communityFeedProvider(
     loadCommunityFeed, Lifetime::AutoDispose);
 
 // The import status of the feed's notes, for the whole run, so a card built again shows its note's.

@@ -8,18 +8,19 @@
 
 namespace kestrine {
 
-std::shared_ptr<DocumentRepository> buildDocumentRepository(Ref& ref)
+std::shared_ptr<DocumentRepository> buildDocumentRepository(Ref& ref, const LearnerKey& learner)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
-    return std::make_shared<DriftDocumentRepository>(owner, std::move(database), ref.read(clockProvider));
+    return std::make_shared<DriftDocumentRepository>(
+        learner.learner().ownerId(), std::move(database), ref.read(clockProvider));
 }
 
-void watchLearningDocument(Ref& ref, const QString& documentId, StreamSink<std::optional<LearningDocument>> sink)
+void watchLearningDocument(
+    Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::optional<LearningDocument>> sink)
 {
-    auto repository = ref.watch(documentRepositoryProvider);
+    auto repository = ref.watch(documentRepositoryProvider(documentId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->watchById(documentId, std::move(onData), std::move(onError));
+        return repository->watchById(documentId.item, std::move(onData), std::move(onError));
     });
 }
 

@@ -2,26 +2,26 @@
 
 #include "core/network/network_providers.h"
 #include "core/session/account_guard.h"
-#include "features/auth/auth_providers.h"
 #include "features/member/data/member_remote_service.h"
 
 namespace kestrine {
 
-std::shared_ptr<MemberRemoteService> buildMemberRemoteService(Ref& ref)
+std::shared_ptr<MemberRemoteService> memberServiceFor(const AccountGuard& guard)
 {
-    return std::make_shared<MemberRemoteService>(ref.watch(learnerDioProvider));
+    return std::make_shared<MemberRemoteService>(guard.client());
 }
 
-QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref)
+QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref, const LearnerKey& learner)
 {
-    std::shared_ptr<MemberRemoteService> service = ref.watch(memberRemoteServiceProvider);
+    (void)ref.watch(dioProvider);
+    std::shared_ptr<MemberRemoteService> service = memberServiceFor(learner.guard());
     QCoro::Task<MemberStatus> loading = service->getStatus();
     co_return co_await std::move(loading);
 }
 
 QCoro::Task<std::vector<MemberPlan>> loadMemberPlans(Ref& ref)
 {
-    std::shared_ptr<MemberRemoteService> service = ref.watch(memberRemoteServiceProvider);
+    const auto service = std::make_shared<MemberRemoteService>(ref.watch(learnerDioProvider));
     QCoro::Task<std::vector<MemberPlan>> loading = service->getPlans();
     co_return co_await std::move(loading);
 }

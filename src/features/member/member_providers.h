@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "features/member/domain/member_order.h"
 #include "features/member/domain/member_plan.h"
 #include "features/member/domain/member_status.h"
@@ -10,19 +11,23 @@
 
 namespace kestrine {
 
+class AccountGuard;
 class MemberRemoteService;
 
-// The membership client over the shared HTTP client; rebuilt only when the client is.
-std::shared_ptr<MemberRemoteService> buildMemberRemoteService(Ref& ref);
-inline const Provider<std::shared_ptr<MemberRemoteService>> memberRemoteServiceProvider(buildMemberRemoteService);
+// The membership client for a piece of work of one learner (an order and its payment): with that
+// learner's token only, and nothing sent once the learner no longer holds the session.
+std::shared_ptr<MemberRemoteService> memberServiceFor(const AccountGuard& guard);
 
-// The learner's membership status. Loaded by its first reader and kept for the run; loaded again
-// when invalidated (after an order confirmation), when the client is rebuilt, and when another
-// learner signs in or out, so no screen shows the previous account's plan.
-QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref);
-inline const FutureProvider<MemberStatus> memberStatusProvider(loadMemberStatus);
+// The membership status of the learner a screen was told of (its watcher's key), asked with their
+// token. Loaded by its first reader and kept for the run; loaded again when invalidated (after an
+// order confirmation) and when the client is rebuilt. A member holds only its learner's plan, so a
+// screen told of another learner never shows the one before's.
+QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, MemberStatus> memberStatusProvider(loadMemberStatus);
 
-// The plans on sale in the service's order, fetched once per run (per client).
+// The plans on sale in the service's order, fetched once per run (again for a new client, and for
+// each learner of the moment, whose token the request carries as before). Not keyed: the service's
+// offer is the same for every learner and names nothing of theirs.
 QCoro::Task<std::vector<MemberPlan>> loadMemberPlans(Ref& ref);
 inline const FutureProvider<std::vector<MemberPlan>> memberPlansProvider(loadMemberPlans);
 

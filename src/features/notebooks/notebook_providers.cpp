@@ -8,18 +8,19 @@
 
 namespace kestrine {
 
-std::shared_ptr<NotebookRepository> buildNotebookRepository(Ref& ref)
+std::shared_ptr<NotebookRepository> buildNotebookRepository(Ref& ref, const LearnerKey& learner)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
-    return std::make_shared<DriftNotebookRepository>(std::move(database), owner, ref.read(clockProvider));
+    return std::make_shared<DriftNotebookRepository>(
+        std::move(database), learner.learner().ownerId(), ref.read(clockProvider));
 }
 
-void watchNotebooks(Ref& ref, const qint64& userId, StreamSink<std::vector<NotebookEntity>> sink)
+void watchNotebooks(Ref& ref, const LearnerKey& learner, StreamSink<std::vector<NotebookEntity>> sink)
 {
-    auto repository = ref.watch(notebookRepositoryProvider);
+    auto repository = ref.watch(notebookRepositoryProvider(learner));
+    const qint64 owner = learner.learner().ownerId();
     watchInto(ref, std::move(sink),
-        [&](auto onData, auto onError) { return repository->watchAll(userId, std::move(onData), std::move(onError)); });
+        [&](auto onData, auto onError) { return repository->watchAll(owner, std::move(onData), std::move(onError)); });
 }
 
 } // namespace kestrine

@@ -39,14 +39,12 @@ QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref)
         std::move(db), std::move(files), std::move(folder), std::move(lock), std::move(clock), std::move(gate));
 }
 
-QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref)
+QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref, const LearnerKey& learner)
 {
     const std::shared_ptr<Clock> clock = ref.read(clockProvider);
-    // Built again with the store, so a restored library's day index is the one asked, and with the
-    // learner, whose log it is.
+    // Built again with the store, so a restored library's day index is the one asked.
     (void)ref.watch(shootStoreProvider);
-    const AccountGuard learner = ref.watch(learnerGuardProvider);
-    const std::optional<QString> userId = learner.userIdColumn();
+    const std::optional<QString> userId = learner.learner().userIdColumn();
     auto storing = ref.container().future(shootStoreProvider);
     const std::shared_ptr<ShootStore> store = co_await std::move(storing);
     auto looking = store->todayLogDocId(clock->now(), userId);

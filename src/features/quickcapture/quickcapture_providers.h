@@ -6,6 +6,7 @@
 
 #include "core/async/keyed_async_lock.h"
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "features/quickcapture/data/shoot_store.h"
 #include "features/quickcapture/domain/shoot_models.h"
 
@@ -36,10 +37,11 @@ inline const Provider<std::shared_ptr<KeyedAsyncLock>> shootFolderLockProvider(
 QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref);
 inline const FutureProvider<std::shared_ptr<ShootStore>> shootStoreProvider(buildShootStore);
 
-// The id of today's log note of the learner who uses the application, or none; fixed when built (the
-// bubble and the preview invalidate it after a save), and built again for another learner.
-QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref);
-inline const FutureProvider<std::optional<QString>> todayShootLogProvider(buildTodayShootLog, Lifetime::AutoDispose);
+// The id of the learner's log note of today, or none; fixed when built (the bubble and the preview
+// invalidate it after a save).
+QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, std::optional<QString>> todayShootLogProvider(
+    buildTodayShootLog, Lifetime::AutoDispose);
 
 // Removes what quick capture keeps for note `noteId`: its day-index entries, its meta file and its
 // attachment folder (`ShootStore::purge`). The notes workspace calls it when it deletes a note whose

@@ -10,18 +10,18 @@
 
 namespace kestrine {
 
-std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref)
+std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref, const LearnerKey& learner)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
-    return std::make_shared<ReadingStore>(std::move(database), owner, ref.read(clockProvider));
+    return std::make_shared<ReadingStore>(std::move(database), learner.learner().ownerId(), ref.read(clockProvider));
 }
 
-void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink)
+void watchNotebookReading(
+    Ref& ref, const LearnersOwn<QString>& notebookId, StreamSink<std::vector<ReadingSummary>> sink)
 {
-    auto store = ref.watch(readingStoreProvider);
+    auto store = ref.watch(readingStoreProvider(notebookId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return store->watchRecent(notebookId, std::move(onData), std::move(onError));
+        return store->watchRecent(notebookId.item, std::move(onData), std::move(onError));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "features/reader/domain/reader_tts_state.h"
 #include "features/reader/domain/reading_summary.h"
 #include "features/reader/domain/tts_service.h"
@@ -13,14 +14,15 @@ namespace kestrine {
 
 class ReadingStore;
 
-// The reading store of the session's owner (-1 without a user); a new one on every change of
-// session or database.
-std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref);
-inline const Provider<std::shared_ptr<ReadingStore>> readingStoreProvider(buildReadingStore);
+// The reading store of a learner (-1 without a user); a new one with the database.
+std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<ReadingStore>> readingStoreProvider(buildReadingStore);
 
-// A notebook's reading list for the current owner; kept while the container lives.
-void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink);
-inline const StreamProviderFamily<QString, std::vector<ReadingSummary>> notebookReadingProvider(watchNotebookReading);
+// The learner's reading list of a notebook; kept while the container lives.
+void watchNotebookReading(
+    Ref& ref, const LearnersOwn<QString>& notebookId, StreamSink<std::vector<ReadingSummary>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<ReadingSummary>> notebookReadingProvider(
+    watchNotebookReading);
 
 // The one speech service of the run, over the platform's speech engine. The vocabulary book speaks
 // single words through it directly, outside the read-aloud state.

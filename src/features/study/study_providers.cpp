@@ -9,50 +9,54 @@
 
 namespace kestrine {
 
-std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref)
+std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref, const LearnerKey& learner)
 {
-    return std::make_shared<StudyRemote>(ref.watch(learnerDioProvider), ref.read(clockProvider));
+    (void)ref.watch(dioProvider);
+    return studyRemoteFor(ref.container(), learner.guard());
 }
 
-std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref)
+std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const AccountGuard& learner)
+{
+    return std::make_shared<StudyRemote>(learner.client(), container.read(clockProvider));
+}
+
+std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref, const LearnerKey& learner)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const AccountGuard learner = ref.watch(learnerGuardProvider);
-    auto remote = ref.watch(studyRemoteProvider);
-    auto analysisWrites = learner.writesTo(database);
-    return std::make_shared<StudyRepository>(std::move(database), learner.ownerId(), std::move(remote),
+    auto remote = ref.watch(studyRemoteProvider(learner));
+    auto analysisWrites = learner.guard().writesTo(database);
+    return std::make_shared<StudyRepository>(std::move(database), learner.guard().ownerId(), std::move(remote),
         ref.read(clockProvider), StudyRepository::IdGenerator(), std::move(analysisWrites));
 }
 
-void watchStudyChapters(Ref& ref, const QString& documentId, StreamSink<std::vector<ChapterInfo>> sink)
+void watchStudyChapters(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<ChapterInfo>> sink)
 {
-    auto repository = ref.watch(studyRepositoryProvider);
+    auto repository = ref.watch(studyRepositoryProvider(documentId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->chapters(documentId, std::move(onData), std::move(onError));
+        return repository->chapters(documentId.item, std::move(onData), std::move(onError));
     });
 }
 
-void watchDocumentCards(Ref& ref, const QString& documentId, StreamSink<std::vector<CardInfo>> sink)
+void watchDocumentCards(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<CardInfo>> sink)
 {
-    auto repository = ref.watch(studyRepositoryProvider);
+    auto repository = ref.watch(studyRepositoryProvider(documentId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->cards(documentId, std::move(onData), std::move(onError));
+        return repository->cards(documentId.item, std::move(onData), std::move(onError));
     });
 }
 
-void watchStudyCards(Ref& ref, StreamSink<std::vector<CardInfo>> sink)
+void watchStudyCards(Ref& ref, const LearnerKey& learner, StreamSink<std::vector<CardInfo>> sink)
 {
-    auto repository = ref.watch(studyRepositoryProvider);
+    auto repository = ref.watch(studyRepositoryProvider(learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
         return repository->cards(std::nullopt, std::move(onData), std::move(onError));
     });
 }
 
-QMap<QString, QString> buildStudyNotebookNames(Ref& ref)
+QMap<QString, QString> buildStudyNotebookNames(Ref& ref, const LearnerKey& learner)
 {
-    const qint64 owner = ref.watch(studyRepositoryProvider)->ownerId();
     QMap<QString, QString> names;
-    const AsyncValue<std::vector<NotebookEntity>> notebooks = ref.watch(notebooksProvider(owner));
+    const AsyncValue<std::vector<NotebookEntity>> notebooks = ref.watch(notebooksProvider(learner));
     if (notebooks.valueOrNull()) {
         for (const NotebookEntity& notebook : *notebooks.valueOrNull()) {
             names.insert(notebook.id, notebook.name);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "core/session/account_guard.h"
+#include "core/session/learner_key.h"
 #include "features/annotations/domain/learning_annotation.h"
 #include "features/study/data/study_remote.h"
 #include "features/study/data/study_repository.h"
@@ -18,31 +20,37 @@ namespace kestrine {
 
 struct PageContext;
 
-// The study service client over the shared HTTP client; a new client gives a new one.
-std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref);
-inline const Provider<std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
+// The study service client of the learner a screen was told of (its watcher's key): with that
+// learner's token only, and nothing sent once they have left the session; a new shared client gives
+// a new one.
+std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
+// The study service client of one learner's work: the same, for the guard the work took.
+std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const AccountGuard& learner);
 
-// The study repository of the learner (-1 for the local learner), whose analysis writes go through
-// that learner's guard; rebuilt on every change of learner, database or study client.
-std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref);
-inline const Provider<std::shared_ptr<StudyRepository>> studyRepositoryProvider(buildStudyRepository);
+// The study repository of the learner a screen was told of (-1 for the local learner), whose
+// analysis writes go through that learner's guard and whose reports go out with that learner's
+// study client; built again with the database and the client.
+std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<StudyRepository>> studyRepositoryProvider(buildStudyRepository);
 
-// The chapters of a document, by start offset.
-void watchStudyChapters(Ref& ref, const QString& documentId, StreamSink<std::vector<ChapterInfo>> sink);
-inline const StreamProviderFamily<QString, std::vector<ChapterInfo>> studyChaptersProvider(watchStudyChapters);
+// The chapters of a document of the learner's, by start offset.
+void watchStudyChapters(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<ChapterInfo>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<ChapterInfo>> studyChaptersProvider(
+    watchStudyChapters);
 
-// The live cards of a document, in the order they were made.
-void watchDocumentCards(Ref& ref, const QString& documentId, StreamSink<std::vector<CardInfo>> sink);
-inline const StreamProviderFamily<QString, std::vector<CardInfo>> documentCardsProvider(watchDocumentCards);
+// The live cards of a document of the learner's, in the order they were made.
+void watchDocumentCards(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<CardInfo>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<CardInfo>> documentCardsProvider(
+    watchDocumentCards);
 
-// Every live card of the owner, in the order they were made.
-void watchStudyCards(Ref& ref, StreamSink<std::vector<CardInfo>> sink);
-inline const StreamProvider<std::vector<CardInfo>> studyCardsProvider(watchStudyCards);
+// Every live card of the learner, in the order they were made.
+void watchStudyCards(Ref& ref, const LearnerKey& learner, StreamSink<std::vector<CardInfo>> sink);
+inline const StreamProviderFamily<LearnerKey, std::vector<CardInfo>> studyCardsProvider(watchStudyCards);
 
-// Notebook names by notebook id, for the owner of the study repository; empty until the notebooks
-// have loaded.
-QMap<QString, QString> buildStudyNotebookNames(Ref& ref);
-inline const Provider<QMap<QString, QString>> studyNotebookNamesProvider(buildStudyNotebookNames);
+// The learner's notebook names by notebook id; empty until the notebooks have loaded.
+QMap<QString, QString> buildStudyNotebookNames(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, QMap<QString, QString>> studyNotebookNamesProvider(buildStudyNotebookNames);
 
 // The document reader's side panel in assisted mode: the analysis of every completed chapter of
 // the document, with ways to its study page and its cards. Defined beside the panel's widgets.

@@ -14,42 +14,41 @@
 
 namespace kestrine {
 
-std::shared_ptr<AssetStore> buildAssetStore(Ref& ref)
+std::shared_ptr<AssetStore> buildAssetStore(Ref& ref, const LearnerKey& learner)
 {
-    return std::make_shared<FileAssetStore>(ref.watch(learnerGuardProvider).ownerId(), ref.watch(appPathsProvider));
+    return std::make_shared<FileAssetStore>(learner.learner().ownerId(), ref.watch(appPathsProvider));
 }
 
-std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)
+std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref, const LearnerKey& learner)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
-    auto assets = ref.watch(assetStoreProvider);
-    auto study = ref.watch(studyRepositoryProvider);
+    auto assets = ref.watch(assetStoreProvider(learner));
+    auto study = ref.watch(studyRepositoryProvider(learner));
     return std::make_shared<TabletRepository>(
-        std::move(database), owner, std::move(assets), std::move(study), ref.read(clockProvider));
+        std::move(database), learner.learner().ownerId(), std::move(assets), std::move(study), ref.read(clockProvider));
 }
 
-QCoro::Task<QByteArray> loadAssetBytes(Ref& ref, const QString& key)
+QCoro::Task<QByteArray> loadAssetBytes(Ref& ref, const LearnersOwn<QString>& key)
 {
     // Taken before the first wait: the builder's references do not outlive it.
-    std::shared_ptr<TabletRepository> repository = ref.watch(tabletRepositoryProvider);
-    auto reading = repository->readAsset(key);
+    std::shared_ptr<TabletRepository> repository = ref.watch(tabletRepositoryProvider(key.learner));
+    auto reading = repository->readAsset(key.item);
     co_return co_await std::move(reading);
 }
 
-void watchInkNotes(Ref& ref, const QString& documentId, StreamSink<std::vector<InkNote>> sink)
+void watchInkNotes(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<InkNote>> sink)
 {
-    auto repository = ref.watch(tabletRepositoryProvider);
+    auto repository = ref.watch(tabletRepositoryProvider(documentId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->notes(documentId, std::move(onData), std::move(onError));
+        return repository->notes(documentId.item, std::move(onData), std::move(onError));
     });
 }
 
-void watchSourcePages(Ref& ref, const QString& documentId, StreamSink<std::vector<SourcePage>> sink)
+void watchSourcePages(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<SourcePage>> sink)
 {
-    auto repository = ref.watch(tabletRepositoryProvider);
+    auto repository = ref.watch(tabletRepositoryProvider(documentId.learner));
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->pages(documentId, std::move(onData), std::move(onError));
+        return repository->pages(documentId.item, std::move(onData), std::move(onError));
     });
 }
 

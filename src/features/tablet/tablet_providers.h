@@ -2,6 +2,7 @@
 
 #include "core/navigation/navigator.h"
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "features/tablet/data/asset_store.h"
 #include "features/tablet/data/ocr_gateway.h"
 #include "features/tablet/data/photo_gateway.h"
@@ -15,26 +16,29 @@
 
 namespace kestrine {
 
-// The asset files of the session's owner (-1 without a user, who has none).
-std::shared_ptr<AssetStore> buildAssetStore(Ref& ref);
-inline const Provider<std::shared_ptr<AssetStore>> assetStoreProvider(buildAssetStore);
+// The asset files of a learner (-1 without a user, who has none).
+std::shared_ptr<AssetStore> buildAssetStore(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<AssetStore>> assetStoreProvider(buildAssetStore);
 
-// The tablet repository of the session's owner (-1 without a user); rebuilt on every change of
-// session, database, asset store or study repository.
-std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref);
-inline const Provider<std::shared_ptr<TabletRepository>> tabletRepositoryProvider(buildTabletRepository);
+// The tablet repository of a learner (-1 without a user): their ink notes, source pages, capture
+// drafts and reader layout; rebuilt on every change of database, asset store or study repository.
+std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<TabletRepository>> tabletRepositoryProvider(
+    buildTabletRepository);
 
-// The bytes of one asset of the owner's documents.
-QCoro::Task<QByteArray> loadAssetBytes(Ref& ref, const QString& key);
-inline const FutureProviderFamily<QString, QByteArray> assetBytesProvider(loadAssetBytes, Lifetime::AutoDispose);
+// The bytes of one asset of the learner's documents.
+QCoro::Task<QByteArray> loadAssetBytes(Ref& ref, const LearnersOwn<QString>& key);
+inline const FutureProviderFamily<LearnersOwn<QString>, QByteArray> assetBytesProvider(
+    loadAssetBytes, Lifetime::AutoDispose);
 
-// The live ink notes of a document.
-void watchInkNotes(Ref& ref, const QString& documentId, StreamSink<std::vector<InkNote>> sink);
-inline const StreamProviderFamily<QString, std::vector<InkNote>> inkNotesProvider(watchInkNotes, Lifetime::AutoDispose);
+// The live ink notes of a document of the learner's.
+void watchInkNotes(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<InkNote>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<InkNote>> inkNotesProvider(
+    watchInkNotes, Lifetime::AutoDispose);
 
-// The source pages of a document, by page number.
-void watchSourcePages(Ref& ref, const QString& documentId, StreamSink<std::vector<SourcePage>> sink);
-inline const StreamProviderFamily<QString, std::vector<SourcePage>> sourcePagesProvider(
+// The source pages of a document of the learner's, by page number.
+void watchSourcePages(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<SourcePage>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<SourcePage>> sourcePagesProvider(
     watchSourcePages, Lifetime::AutoDispose);
 
 // Page pictures for the capture page, through the platform's image picker.

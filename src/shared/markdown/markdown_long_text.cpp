@@ -15,26 +15,6 @@ namespace kestrine {
 
 namespace {
 
-// The characters QTextCursor::insertText starts a new block at.
-bool markdownStartsBlock(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(u'\uFDD0')
-        || c == QChar(u'\uFDD1');
-}
-
-bool markdownBreakableSpace(QChar c)
-{
-    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
-}
-
-// Whether a grapheme may start at `c` after `previous` (close enough for where a long block is cut:
-// never inside a surrogate pair or before a combining mark or a joiner).
-bool markdownGraphemeStart(QChar previous, QChar c)
-{
-    return !c.isLowSurrogate() && !c.isMark() && c != QChar(u'\u200D') && previous != QChar(u'\u200D')
-        && !(c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F);
-}
-
 // Continues the cursor's block in a new one that shows as the rest of it.
 void markdownContinueBlock(QTextCursor& cursor, const QTextCharFormat& format)
 {
@@ -69,10 +49,7 @@ int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFor
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const bool cut = length > 0
-            && ((length >= kMarkdownLongestBlock && markdownBreakableSpace(previous) && !markdownBreakableSpace(c))
-                || (length >= kMarkdownLongestBlock + kLongestUnbrokenRun && markdownGraphemeStart(previous, c)));
-        if (cut) {
+        if (length > 0 && continuesShownBlock(length, previous, c)) {
             if (i > from) {
                 cursor.insertText(text.sliced(from, i - from).toString(), format);
             }
@@ -81,7 +58,7 @@ int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFor
             from = i;
             length = 0;
         }
-        length = markdownStartsBlock(c) ? 0 : length + 1;
+        length = startsShownBlock(c) ? 0 : length + 1;
         previous = c;
     }
     if (from < text.size()) {
@@ -113,6 +90,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             qsizetype end;
             QTextCharFormat format;
             std::vector<qsizetype> breaks;
+            const ShownBreakRun* run;
         };
         std::vector<Piece> pieces;
         auto run = runs.cbegin();
@@ -122,7 +100,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             const qsizetype start = fragment.position() - block.position();
             const qsizetype end = start + fragment.length();
             while (run != runs.cend() && run->start < end) {
-                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {} };
+                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {}, &*run };
                 for (; next != run->breaks.cend() && *next < piece.end; ++next) {
                     if (*next > piece.start) {
                         piece.breaks.push_back(*next - piece.start);
@@ -143,6 +121,25 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
                 }
             }
         }
+        // Each look of a run as it shows with its breaks: a run has few.
+        const ShownBreakRun* lookRun = nullptr;
+        std::vector<std::pair<QTextCharFormat, QTextCharFormat>> looks;
+        const auto shownLook = [&](const Piece& piece) {
+            if (piece.run != lookRun) {
+                lookRun = piece.run;
+                looks.clear();
+            }
+            for (const auto& [format, shown] : looks) {
+                if (format == piece.format) {
+                    return shown;
+                }
+            }
+            QTextCharFormat shown = formatForShownBreaks(piece.format, document.defaultFont(),
+                QStringView(text).sliced(piece.run->start, piece.run->end - piece.run->start));
+            shown.setProperty(kMarkdownShownBreaksProperty, true);
+            looks.emplace_back(piece.format, shown);
+            return shown;
+        };
         // From the end, so the offsets before each piece hold.
         for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
             const QStringView original = QStringView(text).sliced(piece->start, piece->end - piece->start);
@@ -154,8 +151,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
                 at = brk;
             }
             shown.append(original.sliced(at));
-            QTextCharFormat format = piece->format;
-            format.setProperty(kMarkdownShownBreaksProperty, true);
+            const QTextCharFormat format = shownLook(*piece);
             cursor.setPosition(block.position() + int(piece->start));
             cursor.setPosition(block.position() + int(piece->end), QTextCursor::KeepAnchor);
             cursor.insertText(shown, format);

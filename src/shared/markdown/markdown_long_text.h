@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/shown_breaks.h"
+
 #include <QStringView>
 
 class QTextCharFormat;
@@ -8,12 +10,11 @@ class QTextDocument;
 
 namespace kestrine {
 
-// Qt lays a block out whole whenever any of it changes, and one block in one turn of the event loop.
-// A paragraph or code line longer than this goes on in a block of its own (after a breakable space
-// once it is this long, at any grapheme once it is longer by kLongestUnbrokenRun), which shows as the
-// same paragraph but for one shorter line there and copies as one; the book reader can then lay out
-// a long paragraph a block at a time. In UTF-16 units: about a hundred ordinary lines.
-inline constexpr qsizetype kMarkdownLongestBlock = 8 * 1024;
+// A paragraph or code line longer than this goes on in a block of its own where
+// continuesShownBlock says (core/text/shown_breaks.h), which shows as the same paragraph but for one
+// shorter line there and copies as one; the book reader can then lay out a long paragraph a block at
+// a time.
+inline constexpr qsizetype kMarkdownLongestBlock = kLongestShownBlock;
 
 // Appends `text` at the cursor (at the end of its block) as QTextCursor::insertText does, a line
 // feed, carriage return or paragraph separator starting a block, and with the cursor's block

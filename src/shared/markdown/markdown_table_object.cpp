@@ -20,8 +20,9 @@ struct MarkdownTableGeometry {
     QFont font;
     QList<qreal> widths;
     QList<qreal> heights;
-    // Row after row.
-    std::vector<std::unique_ptr<QTextLayout>> cells;
+    // Row after row: each cell's text in pieces, one below the other (a long one is laid out a
+    // piece at a time, as a long paragraph goes on in blocks of its own).
+    std::vector<std::vector<std::unique_ptr<QTextLayout>>> cells;
     // Where each cell's text starts within its column (a one-line cell keeps its first layout and
     // is aligned here, as Qt aligns a line within its width).
     QList<qreal> offsets;
@@ -56,18 +57,20 @@ qreal markdownTableAvailable(QTextDocument* document, int position)
     return std::max<qreal>(width, 1);
 }
 
-// Lays a cell out at `width` and gives its height: lines one below the other, each as high as Qt
-// makes a line of a block (its ascent, descent and leading rounded up).
-qreal markdownTableLayCell(QTextLayout& layout, qreal width)
+// Lays a cell's pieces out at `width` and gives its height: lines one below the other, each as
+// high as Qt makes a line of a block (its ascent, descent and leading rounded up).
+qreal markdownTableLayCell(const std::vector<std::unique_ptr<QTextLayout>>& pieces, qreal width)
 {
     qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += std::ceil(line.ascent() + line.descent() + line.leading());
+    for (const std::unique_ptr<QTextLayout>& layout : pieces) {
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += std::ceil(line.ascent() + line.descent() + line.leading());
+        }
+        layout->endLayout();
     }
-    layout.endLayout();
     return y;
 }
 
@@ -99,18 +102,13 @@ bool markdownTablePlainCell(const MarkdownTableModel::Cell& cell)
     return cell.formats.isEmpty() || (cell.formats.size() == 1 && cell.formats.first().format == cell.format);
 }
 
-// A cell's text laid out as it is shown: a long run without a break opportunity with its shown
-// breaks (which its copy, the model's text, never holds) and the formats moved along.
-std::unique_ptr<QTextLayout> markdownTableCellLayout(const MarkdownTableModel::Cell& cell, const QFont& font)
+// A piece of a cell's text laid out as it is shown: a long run without a break opportunity with its
+// shown breaks (which its copy, the model's text, never holds) and the formats moved along.
+std::unique_ptr<QTextLayout> markdownTableCellLayout(
+    const MarkdownTableModel::Cell& cell, qsizetype from, qsizetype to, const QFont& font)
 {
-    const std::vector<ShownBreakRun> runs = shownBreakRuns(cell.text);
-    if (runs.empty()) {
-        auto layout = std::make_unique<QTextLayout>(cell.text, font);
-        if (!markdownTablePlainCell(cell)) {
-            layout->setFormats(cell.formats);
-        }
-        return layout;
-    }
+    const QStringView text = QStringView(cell.text).sliced(from, to - from);
+    const std::vector<ShownBreakRun> runs = shownBreakRuns(text);
     std::vector<qsizetype> breaks;
     for (const ShownBreakRun& run : runs) {
         breaks.insert(breaks.end(), run.breaks.cbegin(), run.breaks.cend());
@@ -119,17 +117,35 @@ std::unique_ptr<QTextLayout> markdownTableCellLayout(const MarkdownTableModel::C
     const auto shown = [&breaks](qsizetype offset) {
         return int(offset + (std::lower_bound(breaks.cbegin(), breaks.cend(), offset) - breaks.cbegin()));
     };
-    auto layout = std::make_unique<QTextLayout>(withShownBreaks(cell.text, runs), font);
+    const QString shownText = runs.empty() ? text.toString() : withShownBreaks(text, runs);
+    auto layout = std::make_unique<QTextLayout>(shownText, runs.empty() ? font : fontForShownBreaks(font, text));
     if (!markdownTablePlainCell(cell)) {
-        QList<QTextLayout::FormatRange> formats = cell.formats;
-        for (QTextLayout::FormatRange& range : formats) {
-            const int start = shown(range.start);
-            range.length = shown(range.start + range.length) - start;
-            range.start = start;
+        QList<QTextLayout::FormatRange> formats;
+        for (const QTextLayout::FormatRange& range : cell.formats) {
+            const qsizetype start = std::max<qsizetype>(range.start, from);
+            const qsizetype end = std::min<qsizetype>(range.start + range.length, to);
+            if (start < end) {
+                const int shownStart = shown(start - from);
+                formats.append({ shownStart, shown(end - from) - shownStart, range.format });
+            }
         }
         layout->setFormats(formats);
     }
     return layout;
+}
+
+// A cell's text in pieces that go on where a long paragraph goes on in a block of its own.
+std::vector<std::unique_ptr<QTextLayout>> markdownTableCellPieces(
+    const MarkdownTableModel::Cell& cell, const QFont& font)
+{
+    std::vector<std::unique_ptr<QTextLayout>> pieces;
+    qsizetype from = 0;
+    for (const qsizetype cut : shownBlockCuts(cell.text)) {
+        pieces.push_back(markdownTableCellLayout(cell, from, cut, font));
+        from = cut;
+    }
+    pieces.push_back(markdownTableCellLayout(cell, from, cell.text.size(), font));
+    return pieces;
 }
 
 std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
@@ -139,38 +155,72 @@ std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
     geometry->available = available;
     geometry->font = font;
     const int columns = table.columns;
+    const qreal chrome = columns * markdownTableChrome(table) + kMarkdownTableOuter;
+    // The most a column can get: each cell is laid out at it first, which is its last layout when
+    // its column gets it (a long cell in a column of its own), and tells its natural width where
+    // that is less, or that it is more.
+    const qint64 widest = qint64(std::floor((available - chrome) * 64));
     QList<qreal> natural(columns, 0);
     QList<qreal> minimum(columns, 0);
-    // Each cell's own natural width, and whether it is one line.
+    // Each cell's own natural width, whether it is one line, and its height at the widest.
     QList<qreal> cellWidths;
     QList<bool> oneLine;
+    QList<qreal> cellHeights;
     const MarkdownTableModel::Cell empty;
     for (const QList<MarkdownTableModel::Cell>& row : table.rows) {
         for (int column = 0; column < columns; ++column) {
             const MarkdownTableModel::Cell& cell = column < row.size() ? row[column] : empty;
-            auto layout = markdownTableCellLayout(cell, markdownTableCellFont(cell.format, font));
+            auto pieces = markdownTableCellPieces(cell, markdownTableCellFont(cell.format, font));
             QTextOption option(Qt::AlignLeft);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout->setTextOption(option);
-            qreal width = 0;
-            layout->beginLayout();
-            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                line.setLineWidth(1e6);
-                width = std::max(width, line.naturalTextWidth());
+            for (const std::unique_ptr<QTextLayout>& layout : pieces) {
+                layout->setTextOption(option);
             }
-            layout->endLayout();
+            qreal height = markdownTableLayCell(pieces, std::max<qreal>(widest / 64.0, 1));
+            qreal width = 0;
+            qreal least = 0;
+            int lines = 0;
+            for (const std::unique_ptr<QTextLayout>& layout : pieces) {
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    width = std::max(width, layout->lineAt(i).naturalTextWidth());
+                }
+                lines = std::max(lines, layout->lineCount());
+                least = std::max(least, layout->minimumWidth());
+            }
+            if (lines > 1) {
+                const bool broken = cell.text.contains(QChar::LineSeparator) || cell.text.contains(QLatin1Char('\n'))
+                    || cell.text.contains(QChar::ParagraphSeparator);
+                if (!broken && qint64(least * 64) < widest) {
+                    // Wrapped at the widest: its natural width is more, and any more shares the same.
+                    width = std::max(available, least);
+                } else {
+                    // A line of its own or a word as wide as a column: measured unwrapped, as Qt does.
+                    width = 0;
+                    least = 0;
+                    for (const std::unique_ptr<QTextLayout>& layout : pieces) {
+                        layout->beginLayout();
+                        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                            line.setLineWidth(1e6);
+                            width = std::max(width, line.naturalTextWidth());
+                        }
+                        layout->endLayout();
+                        least = std::max(least, layout->minimumWidth());
+                    }
+                    height = -1;
+                }
+            }
             cellWidths.append(width);
-            oneLine.append(layout->lineCount() == 1);
+            oneLine.append(pieces.size() == 1 && pieces.front()->lineCount() == 1);
+            cellHeights.append(height);
             natural[column] = std::max(natural[column], std::ceil(width));
-            minimum[column] = std::max(minimum[column], std::ceil(layout->minimumWidth()));
-            geometry->cells.push_back(std::move(layout));
+            minimum[column] = std::max(minimum[column], std::ceil(least));
+            geometry->cells.push_back(std::move(pieces));
         }
     }
     // As Qt shares out a table's width: every column starts at its longest word, and what is left
     // goes to the columns in equal shares, none beyond its natural width (in Qt's 1/64 pixels).
-    const qreal chrome = columns * markdownTableChrome(table) + kMarkdownTableOuter;
     QList<qint64> widths(columns, 0);
-    qint64 remaining = qint64(std::floor((available - chrome) * 64));
+    qint64 remaining = widest;
     for (int column = 0; column < columns; ++column) {
         widths[column] = qint64(std::min(minimum[column], natural[column]) * 64);
         remaining -= widths[column];
@@ -199,25 +249,33 @@ std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
         qreal rowHeight = 0;
         for (int column = 0; column < columns; ++column) {
             const qsizetype index = row * columns + column;
-            QTextLayout& layout = *geometry->cells[size_t(index)];
+            const std::vector<std::unique_ptr<QTextLayout>>& pieces = geometry->cells[size_t(index)];
             const Qt::Alignment alignment
                 = column < table.rows[row].size() ? table.rows[row][column].alignment : Qt::AlignLeft;
             const qint64 spare = widths[column] - qRound64(cellWidths[index] * 64);
             if (oneLine[index] && spare >= 0
                 && (column >= table.rows[row].size() || markdownTablePlainCell(table.rows[row][column]))) {
                 // It stays one line: no second layout (shaping is most of the cost), only its place.
-                const QTextLine line = layout.lineAt(0);
+                const QTextLine line = pieces.front()->lineAt(0);
                 rowHeight = std::max(rowHeight, std::ceil(line.ascent() + line.descent() + line.leading()));
                 geometry->offsets.append(alignment & Qt::AlignRight ? spare / 64.0
                         : alignment & Qt::AlignHCenter              ? (spare / 2) / 64.0
                                                                     : 0.0);
                 continue;
             }
+            geometry->offsets.append(0);
+            const bool left = !(alignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+            if (left && cellHeights[index] >= 0 && widths[column] == std::max<qint64>(widest, 64)) {
+                // Laid out at this width already.
+                rowHeight = std::max(rowHeight, cellHeights[index]);
+                continue;
+            }
             QTextOption option(alignment);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            rowHeight = std::max(rowHeight, markdownTableLayCell(layout, geometry->widths[column]));
-            geometry->offsets.append(0);
+            for (const std::unique_ptr<QTextLayout>& layout : pieces) {
+                layout->setTextOption(option);
+            }
+            rowHeight = std::max(rowHeight, markdownTableLayCell(pieces, geometry->widths[column]));
         }
         geometry->heights.append(rowHeight);
         height += rowHeight + markdownTableChrome(table);
@@ -310,6 +368,8 @@ void MarkdownTableObject::drawObject(
     for (qreal y : std::as_const(ys)) {
         painter->fillRect(QRectF(xs.first(), y, xs.last() - xs.first() + 1, 1), table->border);
     }
+    // Only the lines in view: a long cell has thousands.
+    const QRectF exposed = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
     // The text starts half a pixel into the padding, where Qt puts a collapsed cell's text.
     const qreal inset = table->padding + 1.5;
     for (qsizetype row = 0; row < geometry.heights.size(); ++row) {
@@ -320,8 +380,10 @@ void MarkdownTableObject::drawObject(
                 painter->setPen(foreground.style() == Qt::NoBrush ? pen : QPen(foreground.color()));
             }
             const size_t index = size_t(row * table->columns + column);
-            geometry.cells[index]->draw(
-                painter, QPointF(xs[column] + inset + geometry.offsets[qsizetype(index)], ys[row] + inset));
+            for (const std::unique_ptr<QTextLayout>& piece : geometry.cells[index]) {
+                piece->draw(painter, QPointF(xs[column] + inset + geometry.offsets[qsizetype(index)], ys[row] + inset),
+                    {}, exposed);
+            }
         }
     }
     painter->restore();

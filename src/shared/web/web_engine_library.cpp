@@ -5,13 +5,13 @@
 
 namespace kestrine {
 
-WebPageView* createEngineWebPageView(QWidget* parent)
+WebPageView* createEngineWebPageView(QWidget* parent, qint64 learner)
 {
-    using WebEngineCreateFunction = WebPageView* (*)(QWidget*);
+    using WebEngineCreateFunction = WebPageView* (*)(QWidget*, qint64);
     // Resolved once per process; a library that failed to load is not tried again.
     static const auto create = reinterpret_cast<WebEngineCreateFunction>(
         resolveModuleFunction(QStringLiteral("libkestrine_webview.so"), "kestrineCreateWebPageView"));
-    return create ? create(parent) : nullptr;
+    return create ? create(parent, learner) : nullptr;
 }
 
 } // namespace kestrine

@@ -131,7 +131,7 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
                 QString made = pieces::picture(node.attributeOr(u"alt"), *address);
                 QString bracketed
                     = readsOn(*address) ? pieces::picture(node.attributeOr(u"alt"), *address, true) : QString();
-                held(made.size() + bracketed.size());
+                held(made, bracketed);
                 run.markdown(std::move(made), std::move(bracketed));
             }
         }
@@ -381,6 +381,16 @@ QString HtmlMarkdownWriter::attributeAddress(QStringView address)
         --to;
     }
     return cleaned.mid(from, to - from);
+}
+
+bool HtmlMarkdownWriter::isHiddenByPage(const HtmlNode& element)
+{
+    return mwIsHiddenByPage(element);
+}
+
+std::optional<bool> HtmlMarkdownWriter::wordsVisibility(const HtmlNode& element)
+{
+    return mwVisibility(element);
 }
 
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)

@@ -111,6 +111,13 @@ public:
     // The address an attribute names as a browser reads it: without the blanks and control
     // characters around it, and without tabs and line breaks inside.
     static QString attributeAddress(QStringView address);
+    // Whether the page hides the element with all it holds, as the writer leaves it out: its
+    // `hidden` attribute, or `display: none` in its style attribute.
+    static bool isHiddenByPage(const HtmlNode& element);
+    // What the element's style attribute makes of the visibility of its words: hidden
+    // (`visibility: hidden` or `collapse`), visible again inside a hidden element, or none: its
+    // parent's.
+    static std::optional<bool> wordsVisibility(const HtmlNode& element);
 
 private:
     class Impl;

@@ -32,8 +32,9 @@ void HtmlMarkdownWriter::Impl::headingEnd(Step& step)
     }
     const int level = step.node->name().at(1).unicode() - u'0';
     startBlock(Separator::EmptyLine);
-    line(QString(level, u'#') + u' ' + text);
+    // What was held is in the line now.
     _held = 0;
+    line(QString(level, u'#') + u' ' + text);
     ended(false);
 }
 
@@ -79,13 +80,15 @@ void HtmlMarkdownWriter::Impl::flush()
         return;
     }
     _paragraph.takeInto(_lines);
+    // What was held is in the lines now, which count as they are written: a paragraph of links
+    // counted twice would fail within its bound.
+    _held = 0;
     if (_lines.isEmpty()) {
         return;
     }
     startBlock(Separator::EmptyLine);
     eachLine(
         _lines, [this](QStringView paragraphLine) { line(paragraphLine, pieces::lineStartEscape(paragraphLine)); });
-    _held = 0;
     ended(true);
 }
 

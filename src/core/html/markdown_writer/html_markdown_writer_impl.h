@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -86,11 +87,12 @@ private:
             + HtmlMarkdownWriter::kMarksBase;
     }
 
-    // Markdown made for a link or a picture, held until its paragraph is written: it counts
-    // against the page's bound from now on.
-    void held(qsizetype made)
+    // Markdown made for a link or a picture (and the same with its address in angle brackets, when
+    // made), held until its paragraph is written: it counts against the page's bound from now on,
+    // as the larger of its forms (one of them is written), until the paragraph's lines count it.
+    void held(const QString& made, const QString& bracketed)
     {
-        _held += made;
+        _held += std::max(made.size(), bracketed.size());
         checkBound();
     }
 

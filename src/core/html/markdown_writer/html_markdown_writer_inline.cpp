@@ -108,7 +108,7 @@ void HtmlMarkdownWriter::Impl::linkEnd(Step& step)
     }
     QString made = pieces::link(label, step.address);
     QString bracketed = readsOn(step.address) ? pieces::link(label, step.address, true) : QString();
-    held(made.size() + bracketed.size());
+    held(made, bracketed);
     run.markdown(std::move(made), std::move(bracketed));
     if (after) {
         run.space();

@@ -22,23 +22,21 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
     if (!book.isLocal()) {
         serviceBook = book.id;
     } else {
-        if (*book.owner != store->learner().learner()) {
-            throw StateError(MaterialLocalService::missingMessage());
-        }
+        // Whose the book is, asked once: its chapters are read through the row found.
         auto finding = store->getMaterialRow(book.id);
-        const std::optional<UserMaterial> row = co_await std::move(finding);
+        std::optional<OwnMaterialRow> row = co_await std::move(finding);
         if (!row) {
             throw StateError(MaterialLocalService::missingMessage());
         }
-        if (readsChapterFiles(*row)) {
-            auto listing = store->getChaptersWithContent(book.id);
+        if (readsChapterFiles(row->row())) {
+            auto listing = store->readChapters(std::move(*row));
             read.chapters = co_await std::move(listing);
             read.fromChapterFiles = true;
             co_return read;
         }
         // A copy of one of the service's materials is read as the service's book it copies; a
         // material made here from an address has no chapters to read.
-        serviceBook = row->remoteId;
+        serviceBook = row->row().remoteId;
         if (!serviceBook) {
             qCDebug(lcBookReaderData) << "material of this machine without chapters:" << book.id;
             co_return read;

@@ -247,37 +247,35 @@ QCoro::Task<std::optional<LearningMaterial>> MaterialLocalService::getMaterial(q
     co_return row ? std::optional<LearningMaterial>(MaterialRecords::fromRow(*row, owner)) : std::nullopt;
 }
 
-QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::getMaterialRow(qint64 id)
+QCoro::Task<std::optional<OwnMaterialRow>> MaterialLocalService::getMaterialRow(qint64 id)
 {
     auto finding = ownRow(id);
-    co_return co_await std::move(finding);
+    std::optional<UserMaterial> row = co_await std::move(finding);
+    co_return row ? std::optional<OwnMaterialRow>(OwnMaterialRow(std::move(*row))) : std::nullopt;
 }
 
-QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qint64 materialId)
+QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::chapterRows(qint64 materialId) const
 {
     const std::shared_ptr<AppDatabase> database = db();
-    auto finding = requireOwnRow(materialId);
-    co_await std::move(finding);
     Query query { .where = LocalEpubChaptersTable::materialId == materialId,
         .orderBy = { LocalEpubChaptersTable::sortOrder.asc(), LocalEpubChaptersTable::id.asc() } };
     auto selecting = database->select<LocalEpubChaptersTable>(std::move(query));
     co_return co_await std::move(selecting);
 }
 
-QCoro::Task<QString> MaterialLocalService::getChapterContent(qint64 materialId, qint64 sortOrder)
+QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qint64 materialId)
 {
-    const std::shared_ptr<AppPaths> appPaths = paths();
     auto finding = requireOwnRow(materialId);
     co_await std::move(finding);
-    auto reading = LocalChapterFileService::readChapterFile(
-        appPaths, materialId, LocalChapterFileService::buildChapterFileName(int(sortOrder)));
-    co_return co_await std::move(reading);
+    auto listing = chapterRows(materialId);
+    co_return co_await std::move(listing);
 }
 
-QCoro::Task<std::vector<PublicBookChapter>> MaterialLocalService::getChaptersWithContent(qint64 materialId)
+QCoro::Task<std::vector<PublicBookChapter>> MaterialLocalService::readChapters(OwnMaterialRow book) const
 {
     const std::shared_ptr<AppPaths> appPaths = paths();
-    auto listing = getChapters(materialId);
+    const qint64 materialId = book.row().id;
+    auto listing = chapterRows(materialId);
     const std::vector<LocalEpubChapter> rows = co_await std::move(listing);
     std::vector<PublicBookChapter> chapters;
     chapters.reserve(rows.size());
@@ -293,6 +291,16 @@ QCoro::Task<std::vector<PublicBookChapter>> MaterialLocalService::getChaptersWit
             .filename = row.filename });
     }
     co_return chapters;
+}
+
+QCoro::Task<QString> MaterialLocalService::getChapterContent(qint64 materialId, qint64 sortOrder)
+{
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto finding = requireOwnRow(materialId);
+    co_await std::move(finding);
+    auto reading = LocalChapterFileService::readChapterFile(
+        appPaths, materialId, LocalChapterFileService::buildChapterFileName(int(sortOrder)));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> MaterialLocalService::readableCover(std::optional<QString> coverUrl) const

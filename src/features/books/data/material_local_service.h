@@ -27,6 +27,21 @@ class Clock;
 class Executor;
 class ProviderContainer;
 
+// A stored material row as the learner's store found it, the learner's own: what is read through it
+// is not asked of its owner again. Only the store makes one.
+class OwnMaterialRow final {
+public:
+    const UserMaterial& row() const { return _row; }
+
+private:
+    friend class MaterialLocalService;
+    explicit OwnMaterialRow(UserMaterial row)
+        : _row(std::move(row))
+    {
+    }
+    UserMaterial _row;
+};
+
 // The learner's own materials on this machine: the `user_materials` rows, the book copies in the
 // books folder, the cover copies in the covers folder and, for EPUB books, the chapter rows of
 // `local_epub_chapters` with their chapter files: their create, read, update and delete. An EPUB
@@ -93,16 +108,17 @@ public:
     // The learner's material of that id; none for a missing row and for another learner's.
     QCoro::Task<std::optional<LearningMaterial>> getMaterial(qint64 id);
     // The same as its stored row (which also says whether it is a copy of a service material).
-    QCoro::Task<std::optional<UserMaterial>> getMaterialRow(qint64 id);
+    QCoro::Task<std::optional<OwnMaterialRow>> getMaterialRow(qint64 id);
+    // The chapters of the learner's book with their text (chapter files by ascending sort order; ""
+    // for a missing file; text that is not UTF-8 fails), as one piece of work: whose the book is was
+    // asked as its row was found, and once begun for the learner the reading goes to its end.
+    QCoro::Task<std::vector<PublicBookChapter>> readChapters(OwnMaterialRow book) const;
     // The chapter rows of the learner's material by ascending sort order; another learner's
     // material fails with a StateError.
     QCoro::Task<std::vector<LocalEpubChapter>> getChapters(qint64 materialId);
     // The chapter file's text; "" when the file is missing. Text that is not UTF-8 fails, and so does
     // a material that is not the learner's (a StateError).
     QCoro::Task<QString> getChapterContent(qint64 materialId, qint64 sortOrder);
-    // All of the learner's material's chapters with their texts, in order, as one piece of work: the
-    // material is found once, and once begun for the learner the reading goes to its end.
-    QCoro::Task<std::vector<PublicBookChapter>> getChaptersWithContent(qint64 materialId);
 
     // Local files named by a material or its chapters, for the screens that show them: the path when
     // it is a file inside the covers folder (or the material's own chapter pictures folder), else none.
@@ -122,6 +138,8 @@ private:
     QCoro::Task<std::optional<UserMaterial>> ownRow(qint64 id) const;
     // As ownRow; a row that is not the learner's fails with a StateError.
     QCoro::Task<UserMaterial> requireOwnRow(qint64 id) const;
+    // The chapter rows of a material, by ascending sort order.
+    QCoro::Task<std::vector<LocalEpubChapter>> chapterRows(qint64 materialId) const;
 
     QPointer<ProviderContainer> _container;
     AccountGuard _learner;

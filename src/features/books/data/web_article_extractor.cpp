@@ -4,11 +4,13 @@
 #include "core/html/html_selector.h"
 #include "core/html/markdown_writer/html_markdown_writer.h"
 #include "core/text/text_util.h"
+#include "core/text/text_work.h"
 #include "features/books/data/web_markdown_writer.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -80,7 +82,8 @@ struct WebTextRun {
     qsizetype trailing = 0; // and at the end
     bool blank = true;
 
-    static WebTextRun of(QStringView text)
+    // The characters looked at are counted into `work`.
+    static WebTextRun of(QStringView text, TextWork& work)
     {
         WebTextRun run { .length = text.size() };
         while (run.leading < text.size() && text::isWhitespace(text.at(run.leading))) {
@@ -94,6 +97,7 @@ struct WebTextRun {
                 ++run.trailing;
             }
         }
+        work.step(size_t(std::min(run.length, run.leading + run.trailing + 2)));
         return run;
     }
 
@@ -108,47 +112,127 @@ struct WebTextRun {
     qsizetype trimmedLength() const { return blank ? 0 : length - leading - trailing; }
 };
 
-// What a score needs of an element: its text, the paragraphs and the link text below it.
+// Whether the words at `node` are invisible (the page's style hides them there); none when the page
+// hides the node with all it holds, there or around it.
+std::optional<bool> webInvisibleAt(const HtmlNode& node)
+{
+    std::optional<bool> visible;
+    for (const HtmlNode* around = &node; around; around = around->parent()) {
+        if (!around->isElement()) {
+            continue;
+        }
+        if (HtmlMarkdownWriter::isHiddenByPage(*around)) {
+            return std::nullopt;
+        }
+        if (!visible) {
+            visible = HtmlMarkdownWriter::wordsVisibility(*around);
+        }
+    }
+    return !visible.value_or(true);
+}
+
+// Walks `root` and what a reader may see below it in document order, without recursion, a step of
+// `work` for each node: `enter(element, invisible)` as an element opens (false passes over what it
+// holds), `text(node, invisible)` at each text, `leave(element)` as an element entered closes. What
+// the page hides with all it holds (the hidden attribute, display: none), `root` too, is passed
+// over; `invisible`: the page's style hides the words there (visibility), which an element inside
+// may show again. Nothing a reader does not see can then make a block the article.
+template <class Enter, class Text, class Leave>
+void webWalkShown(const HtmlNode& root, TextWork& work, Enter&& enter, Text&& text, Leave&& leave)
+{
+    const std::optional<bool> rootInvisible = webInvisibleAt(root);
+    if (!rootInvisible || !enter(root, *rootInvisible)) {
+        return;
+    }
+    struct Open {
+        const HtmlNode* node;
+        const HtmlNode* next;
+        bool invisible;
+    };
+    std::vector<Open> open { { &root, root.firstChild(), *rootInvisible } };
+    while (!open.empty()) {
+        work.step();
+        Open& top = open.back();
+        const HtmlNode* child = top.next;
+        if (!child) {
+            const HtmlNode& done = *top.node;
+            open.pop_back();
+            leave(done);
+            continue;
+        }
+        top.next = child->nextSibling();
+        const bool invisible = top.invisible;
+        if (child->isText()) {
+            text(*child, invisible);
+            continue;
+        }
+        if (!child->isElement() || HtmlMarkdownWriter::isHiddenByPage(*child)) {
+            continue;
+        }
+        const bool childInvisible = !HtmlMarkdownWriter::wordsVisibility(*child).value_or(!invisible);
+        if (enter(*child, childInvisible)) {
+            open.push_back({ child, child->firstChild(), childInvisible });
+        }
+    }
+}
+
+// What a score needs of an element: the text a reader sees in it, the paragraphs and the link text
+// below it.
 struct WebBlockStats {
     WebTextRun text;
     int paragraphs = 0;
     qsizetype linkText = 0;
+    // The page's style hides its words (a paragraph that shows nothing is none).
+    bool invisible = false;
 };
 
 using WebStats = std::unordered_map<const HtmlNode*, WebBlockStats>;
 
-// The figures of `root` and of every element below it, in one walk from the leaves up: scoring
-// every block then costs the page once, however deep its blocks nest.
-WebStats webGatherStats(const HtmlNode& root)
-{
+// The figures of `root` and of every element below it that a reader may see (the hidden ones have
+// none), in one walk: scoring every block then costs the page once, however deep its blocks nest.
+// With them, the blocks a reader sees that may be the article, in document order.
+struct WebGathered {
     WebStats stats;
-    // Each element open in the walk and its child looked at next (none once all are).
-    std::vector<std::pair<const HtmlNode*, const HtmlNode*>> stack { { &root, root.firstChild() } };
-    while (!stack.empty()) {
-        const HtmlNode* node = stack.back().first;
-        if (const HtmlNode* child = stack.back().second) {
-            stack.back().second = child->nextSibling();
-            if (child->isElement()) {
-                stack.emplace_back(child, child->firstChild());
-            }
-            continue;
-        }
-        WebBlockStats own;
-        for (const auto& childPtr : node->children()) {
-            const HtmlNode& child = *childPtr;
-            if (child.isText()) {
-                own.text.append(WebTextRun::of(child.text()));
-            } else if (child.isElement()) {
-                const WebBlockStats& below = stats.at(&child);
-                own.text.append(below.text);
-                own.paragraphs += below.paragraphs + (child.is(u"p") ? 1 : 0);
-                own.linkText += below.linkText + (child.is(u"a") ? below.text.trimmedLength() : 0);
-            }
-        }
-        stats.emplace(node, own);
-        stack.pop_back();
+    std::vector<HtmlNode*> candidates;
+
+    const WebBlockStats* of(const HtmlNode& element) const
+    {
+        const auto found = stats.find(&element);
+        return found == stats.end() ? nullptr : &found->second;
     }
-    return stats;
+};
+
+WebGathered webGather(const HtmlNode& root, TextWork& work)
+{
+    WebGathered gathered;
+    // The figures of the elements open in the walk.
+    std::vector<WebBlockStats> open;
+    webWalkShown(
+        root, work,
+        [&](const HtmlNode& element, bool invisible) {
+            if (!invisible && webIsCandidateTag(element.name())) {
+                gathered.candidates.push_back(const_cast<HtmlNode*>(&element));
+            }
+            open.push_back({ .invisible = invisible });
+            return true;
+        },
+        [&](const HtmlNode& text, bool invisible) {
+            if (!invisible) {
+                open.back().text.append(WebTextRun::of(text.text(), work));
+            }
+        },
+        [&](const HtmlNode& element) {
+            const WebBlockStats done = open.back();
+            open.pop_back();
+            if (!open.empty()) {
+                WebBlockStats& parent = open.back();
+                parent.text.append(done.text);
+                parent.paragraphs += done.paragraphs + (element.is(u"p") && !done.invisible ? 1 : 0);
+                parent.linkText += done.linkText + (element.is(u"a") ? done.text.trimmedLength() : 0);
+            }
+            gathered.stats.emplace(&element, done);
+        });
+    return gathered;
 }
 
 double webScore(const HtmlNode& element, const WebBlockStats& stats)
@@ -167,25 +251,81 @@ double webScore(const HtmlNode& element, const WebBlockStats& stats)
     return score;
 }
 
-std::vector<WebArticleCandidate> webCandidates(HtmlNode& body, const WebStats& stats)
+std::vector<WebArticleCandidate> webCandidates(const WebGathered& gathered)
 {
     std::vector<WebArticleCandidate> candidates;
-    auto consider = [&](HtmlNode& element) {
-        if (!webIsCandidateTag(element.name())) {
-            return;
-        }
-        const double score = webScore(element, stats.at(&element));
+    for (HtmlNode* element : gathered.candidates) {
+        const double score = webScore(*element, *gathered.of(*element));
         if (score > 0) {
-            candidates.push_back({ &element, score });
+            candidates.push_back({ element, score });
         }
-    };
-    consider(body);
-    body.forEachDescendant([&consider](const HtmlNode& node) {
-        if (node.isElement()) {
-            consider(const_cast<HtmlNode&>(node));
-        }
-    });
+    }
     return candidates;
+}
+
+// The first element below `body` that a reader may see for each selector of the pass (none for one
+// that fails), in one walk.
+std::array<HtmlNode*, 3> webSelectorMatches(HtmlNode& body, TextWork& work)
+{
+    std::array<std::optional<HtmlSelector>, 3> selectors;
+    const std::array<const char*, 3> texts { "article", "[role=\"main\"]", "main" };
+    for (size_t k = 0; k < texts.size(); ++k) {
+        try {
+            selectors[k] = HtmlSelector::parse(QString::fromLatin1(texts[k]));
+        } catch (const std::exception&) {
+        }
+    }
+    std::array<HtmlNode*, 3> found {};
+    webWalkShown(
+        body, work,
+        [&](const HtmlNode& element, bool) {
+            for (size_t k = 0; k < selectors.size(); ++k) {
+                if (!found[k] && selectors[k] && &element != &body && selectors[k]->matches(element)) {
+                    found[k] = const_cast<HtmlNode*>(&element);
+                }
+            }
+            return true;
+        },
+        [](const HtmlNode&, bool) {}, [](const HtmlNode&) {});
+    return found;
+}
+
+// The length of the text a reader may see below `element`, trimmed (scripts and styles included).
+qsizetype webShownTextLength(const HtmlNode& element, TextWork& work)
+{
+    WebTextRun run;
+    webWalkShown(
+        element, work, [](const HtmlNode&, bool) { return true; },
+        [&](const HtmlNode& text, bool invisible) {
+            if (!invisible) {
+                run.append(WebTextRun::of(text.text(), work));
+            }
+        },
+        [](const HtmlNode&) {});
+    return run.trimmedLength();
+}
+
+void webStripNoise(HtmlNode& body, TextWork& work)
+{
+    // All in one pass: a page may hold thousands of them side by side.
+    std::vector<HtmlNode*> noise;
+    const HtmlNode* node = body.firstChild();
+    while (node) {
+        work.step();
+        const bool isNoise = node->isElement() && kWebNoiseTags.contains(node->name(), Qt::CaseInsensitive);
+        if (isNoise) {
+            noise.push_back(const_cast<HtmlNode*>(node));
+        }
+        if (!isNoise && node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node != &body && !node->nextSibling()) {
+            node = node->parent();
+        }
+        node = node == &body ? nullptr : node->nextSibling();
+    }
+    HtmlNode::removeAll(noise);
 }
 
 } // namespace
@@ -217,28 +357,24 @@ QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base, qs
     if (!body) {
         return {};
     }
-    HtmlNode* root = findArticleRoot(*body);
+    HtmlNode* root = findArticleRoot(*body, work);
     WebMarkdownWriter writer(base, pageBytes, work);
     writer.walkNode(root ? *root : *body);
     return writer.take();
 }
 
-HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
+HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body, TextWork* work)
 {
-    for (const char* selector : { "article", "[role=\"main\"]", "main" }) {
-        HtmlNode* found = nullptr;
-        try {
-            found = querySelector(body, QString::fromLatin1(selector));
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (found && extractText(*found).size() >= kWebSelectorMinText) {
+    TextWork ownWork;
+    TextWork& counted = work ? *work : ownWork;
+    for (HtmlNode* found : webSelectorMatches(body, counted)) {
+        if (found && webShownTextLength(*found, counted) >= kWebSelectorMinText) {
             return found;
         }
     }
-    stripNoise(body);
-    const WebStats stats = webGatherStats(body);
-    std::vector<WebArticleCandidate> candidates = webCandidates(body, stats);
+    webStripNoise(body, counted);
+    const WebGathered gathered = webGather(body, counted);
+    std::vector<WebArticleCandidate> candidates = webCandidates(gathered);
     if (candidates.empty()) {
         return nullptr;
     }
@@ -249,7 +385,13 @@ HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
     while (best.score >= kWebDescentMinScore) {
         std::optional<WebArticleCandidate> strongest;
         for (HtmlNode* child : best.element->elementChildren()) {
-            const double score = webScore(*child, stats.at(child));
+            counted.step();
+            // What a reader does not see of the block is no part of its article.
+            const WebBlockStats* stats = gathered.of(*child);
+            if (!stats || stats->invisible) {
+                continue;
+            }
+            const double score = webScore(*child, *stats);
             if (score >= best.score * kWebDescentRatio && (!strongest || score > strongest->score)) {
                 strongest = WebArticleCandidate { child, score };
             }
@@ -259,23 +401,27 @@ HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
         }
         best = *strongest;
     }
-    return stats.at(best.element).text.trimmedLength() >= kWebScoredMinText ? best.element : nullptr;
+    return gathered.of(*best.element)->text.trimmedLength() >= kWebScoredMinText ? best.element : nullptr;
 }
 
 void WebArticleExtractor::stripNoise(HtmlNode& body)
 {
-    // All in one pass: a page may hold thousands of them side by side.
-    HtmlNode::removeAll(querySelectorAll(body, kWebNoiseTags.join(QLatin1Char(','))));
+    TextWork work;
+    webStripNoise(body, work);
 }
 
 std::vector<WebArticleCandidate> WebArticleExtractor::collectCandidates(HtmlNode& body)
 {
-    return webCandidates(body, webGatherStats(body));
+    TextWork work;
+    return webCandidates(webGather(body, work));
 }
 
 double WebArticleExtractor::calcScore(const HtmlNode& element)
 {
-    return webScore(element, webGatherStats(element).at(&element));
+    TextWork work;
+    const WebGathered gathered = webGather(element, work);
+    const WebBlockStats* stats = gathered.of(element);
+    return webScore(element, stats ? *stats : WebBlockStats {});
 }
 
 int WebArticleExtractor::classWeight(const HtmlNode& element, bool positive)
@@ -298,9 +444,11 @@ int WebArticleExtractor::classWeight(const HtmlNode& element, bool positive)
 
 double WebArticleExtractor::linkDensity(const HtmlNode& element)
 {
-    const WebBlockStats stats = webGatherStats(element).at(&element);
-    const qsizetype total = stats.text.trimmedLength();
-    return total == 0 ? 0 : double(stats.linkText) / double(total);
+    TextWork work;
+    const WebGathered gathered = webGather(element, work);
+    const WebBlockStats* stats = gathered.of(element);
+    const qsizetype total = stats ? stats->text.trimmedLength() : 0;
+    return total == 0 ? 0 : double(stats->linkText) / double(total);
 }
 
 QString WebArticleExtractor::extractText(const HtmlNode& node)

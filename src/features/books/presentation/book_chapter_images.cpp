@@ -69,9 +69,9 @@ QCoro::Task<QImage> BookChapterImages::fetch(QString address)
         auto loading = loader->load(source.webUrl);
         co_return co_await std::move(loading);
     }
-    if (source.kind == book_reader::ImageSource::Kind::LocalOrServer && _localBook) {
+    if (source.kind == book_reader::ImageSource::Kind::LocalOrServer && _localStore) {
         // Only the book's own pictures folder is read: chapter texts may name any path.
-        const std::shared_ptr<MaterialLocalService> store = _container->read(materialLocalServiceProvider);
+        const std::shared_ptr<MaterialLocalService> store = _localStore;
         auto checking = store->readableChapterImage(_materialId, source.localPath);
         const std::optional<QString> path = co_await std::move(checking);
         if (path) {

@@ -8,8 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace kestrine {
 
+class MaterialLocalService;
 class ProviderContainer;
 
 // The pictures of the chapters of one book. Each address is loaded once while the reader is open:
@@ -30,8 +33,9 @@ public:
 
     BookChapterImages(ProviderContainer* container, qint64 materialId, QObject* parent = nullptr);
 
-    // Whether local paths may be read from the book's pictures folder.
-    void setLocalBook(bool local) { _localBook = local; }
+    // The store of the learner whose book of this machine it is, through which local paths are read
+    // from the book's pictures folder; none: no local path is read.
+    void setLocalBook(std::shared_ptr<MaterialLocalService> store) { _localStore = std::move(store); }
 
     // What is known of `address`; starts its load on the first ask.
     Picture picture(const QString& address);
@@ -54,7 +58,7 @@ private:
 
     QPointer<ProviderContainer> _container;
     qint64 _materialId = 0;
-    bool _localBook = false;
+    std::shared_ptr<MaterialLocalService> _localStore;
     QHash<QString, Entry> _entries;
     int _pending = 0;
 };

@@ -69,20 +69,22 @@ QCoro::Task<> bookReaderCopyToNotes(ProviderContainer& container, AccountGuard l
 
 } // namespace
 
-BookReaderPage::BookReaderPage(MaterialRef book, std::optional<QString> title, PageContext context, QWidget* parent)
+BookReaderPage::BookReaderPage(
+    qint64 bookId, locations::BookPlace place, std::optional<QString> title, PageContext context, QWidget* parent)
     : QWidget(parent)
-    , _book(std::move(book))
     , _title(std::move(title))
     , _context(context)
 {
     setObjectName(QStringLiteral("BookReaderPage"));
     if (_context.container) {
-        _learner = LearnerWatcher(
-            *_context.container, this, [this](const AccountGuard&) { closeBook(kReaderLearnerChanged); });
-        _remote = bookServiceFor(_learner.learner());
+        _learner = LearnerWatcher(*_context.container, this, [this] { closeBook(kReaderLearnerChanged); });
+        _remote = bookServiceFor(_learner.key().guard());
         _clock = _context.container->read(clockProvider);
         _startMs = _clock->nowMs();
     }
+    // A book of this machine is the material of that number of the learner who opens it.
+    _book = place == locations::BookPlace::thisMachine ? MaterialRef::ofLocal(bookId, _learner.key().learner())
+                                                       : MaterialRef::ofService(bookId);
     if (!_book.isLocal()) {
         _serviceBook = _book.id;
     }
@@ -193,8 +195,8 @@ QCoro::Task<> BookReaderPage::load()
 {
     QPointer<BookReaderPage> self = this;
     ProviderContainer& container = *_context.container;
-    const AccountGuard learner = _learner.learner();
-    auto reading = BookReaderChapters::read(_book, materialLocalServiceFor(container, learner), _remote);
+    const std::shared_ptr<MaterialLocalService> store = container.read(materialLocalServiceProvider(_learner.key()));
+    auto reading = BookReaderChapters::read(_book, store, _remote);
     BookChapters read;
     try {
         read = co_await std::move(reading);
@@ -219,7 +221,7 @@ QCoro::Task<> BookReaderPage::load()
         co_return;
     }
     _local = read.fromChapterFiles;
-    _images->setLocalBook(_local);
+    _images->setLocalBook(_local ? store : nullptr);
     if (_book.isLocal()) {
         _serviceBook = read.serviceBook;
     }
@@ -235,7 +237,7 @@ void BookReaderPage::closeBook(const QString& why)
     _chapters.clear();
     _index = 0;
     _shownIndex = -1;
-    _images->setLocalBook(false);
+    _images->setLocalBook(nullptr);
     _chapter->showChapter(PublicBookChapter {}, 0, 1);
     _toc->setChapters({});
     _emptyText->setText(why);
@@ -398,9 +400,9 @@ QCoro::Task<> BookReaderPage::importToNotebook()
             _importing = false;
             refresh();
         },
-        kReaderAddedText, kReaderStay, _learner.learner() };
+        kReaderAddedText, kReaderStay, _learner.key().guard() };
     auto copying = bookReaderCopyToNotes(
-        *_context.container, _learner.learner(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
+        *_context.container, _learner.key().guard(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
     auto finishing = finishBookToNotes(std::move(screen), std::move(copying));
     co_await std::move(finishing);
 }

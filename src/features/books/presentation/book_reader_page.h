@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/locations.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "core/session/learner_watcher.h"
@@ -31,22 +32,23 @@ class BusySpinner;
 class Clock;
 class PageAppBar;
 
-// "/books/:materialId/read": a book chapter by chapter, read where its reference says it lives:
-// from its chapter files when it was imported on this machine, else from the service. A table of
+// "/books/:materialId/read": a book chapter by chapter, read where its place says it lives: from its
+// chapter files when it was imported on this machine, else from the service. A table of
 // contents beside the text from 720 pixels on (a drawer below that), chapter navigation and progress,
 // speech of the current chapter, the copy of the book into the notes library, and the reading minutes
 // of a book of the service reported when the page closes.
 //
-// The page is the learner's who opened it (the guard its learner watcher hands it): a book of this
-// machine that is not theirs is not found, and once another learner uses the application the book
-// is closed (its chapters dropped, "gone"), so nothing read for one learner is shown to, or copied
-// into the notes library for, the next.
+// The page is the learner's who opened it (the key its learner watcher hands it): a book of this
+// machine is that learner's material of the number, and one that is not theirs is not found, and once another learner
+// uses the application the book is closed (its chapters dropped, "gone"), so nothing read for one learner is shown to,
+// or copied into the notes library for, the next.
 class BookReaderPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BookReaderPage)
 
 public:
-    BookReaderPage(MaterialRef book, std::optional<QString> title, PageContext context, QWidget* parent = nullptr);
+    BookReaderPage(qint64 bookId, locations::BookPlace place, std::optional<QString> title, PageContext context,
+        QWidget* parent = nullptr);
     ~BookReaderPage() override;
 
     // "loading", "empty", "chapters", or "gone" (not the learner's book, or the learner has changed).

@@ -159,12 +159,13 @@ BookshelfPage::BookshelfPage(PageContext context, QWidget* parent)
     _import->raise();
 
     if (_context.container) {
-        _subscription = _context.container->listen(bookshelfProvider, [this](const auto&, const auto&) { refresh(); });
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            // The books of the learner before go at once; the new learner's shelf shows once it loads.
             showBooks({});
-            _shownFor.reset();
+            follow();
             refresh();
         });
+        follow();
     }
     refresh();
 }
@@ -193,25 +194,25 @@ QString BookshelfPage::messageText() const
     return _stack->currentWidget() == _failure ? _failure->text() : _message->text();
 }
 
+void BookshelfPage::follow()
+{
+    _subscription = _context.container->listen(
+        bookshelfProvider(_learner.key()), [this](const auto&, const auto&) { refresh(); });
+}
+
 void BookshelfPage::refresh()
 {
     if (!_context.container) {
         return;
     }
-    const auto shelf = _context.container->read(bookshelfProvider);
-    // The learner the watcher told of last: a list read for anyone else is not shown.
-    const Learner learner = _learner.learner().learner();
+    const auto shelf = _context.container->read(bookshelfProvider(_learner.key()));
     if (shelf.hasError() && !shelf.isLoading()) {
         _failure->setText(kShelfFailed + shelf.errorText());
         _stack->setCurrentWidget(_failure);
-    } else if (!shelf.hasValue() || shelf.value().learner != learner || (shelf.isLoading() && _shownFor != learner)) {
-        // Loading again for another learner: the list of the one before is not shown meanwhile.
+    } else if (!shelf.hasValue()) {
         _stack->setCurrentWidget(_loading);
     } else {
-        if (!shelf.isLoading()) {
-            _shownFor = learner;
-        }
-        const std::vector<LearningMaterial>& books = shelf.value().books;
+        const std::vector<LearningMaterial>& books = shelf.value();
         if (books.empty()) {
             _message->setText(kShelfEmpty);
             _stack->setCurrentWidget(_messageView);
@@ -276,8 +277,8 @@ QCoro::Task<> BookshelfPage::importBook()
     }
     // The book goes to the shelf of the learner who pressed, whoever holds the session when the
     // dialog closes: its service is taken now, and sends nothing once that learner has gone.
-    const AccountGuard learner = _learner.learner();
-    const std::shared_ptr<BookRemoteService> service = bookServiceFor(learner);
+    const LearnerKey learner = _learner.key();
+    const std::shared_ptr<BookRemoteService> service = bookServiceFor(learner.guard());
     platform::FileDialogOptions options;
     options.purpose = FileDialogPurpose::kMaterialImport;
     options.filters = { { kShelfFileTypes, { QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt") } } };
@@ -311,7 +312,7 @@ QCoro::Task<> BookshelfPage::importBook()
     if (_context.overlays) {
         _context.overlays->showSnackBar(kShelfImported);
     }
-    _context.container->invalidate(bookshelfProvider);
+    _context.container->invalidate(bookshelfProvider(learner));
 }
 
 void BookshelfPage::resizeEvent(QResizeEvent* event)

@@ -50,6 +50,8 @@ protected:
 
 private:
     void refresh();
+    // Listens to the shelf of the learner last told.
+    void follow();
     void showBooks(const std::vector<LearningMaterial>& books);
     void openBook(const LearningMaterial& material);
     void startImport();
@@ -66,7 +68,6 @@ private:
     std::vector<QWidget*> _rows;
     std::vector<LearningMaterial> _shown;
     // The learner whose list is shown.
-    std::optional<Learner> _shownFor;
     QPushButton* _import = nullptr;
     ProviderSubscription _subscription;
     LearnerWatcher _learner;

@@ -80,7 +80,7 @@ ImportMaterialDialog::ImportMaterialDialog(
 {
     setObjectName(QStringLiteral("importMaterialDialog"));
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { OverlayHost::close(this); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { OverlayHost::close(this); });
     }
     setupLayout();
     if (_material) {
@@ -301,7 +301,8 @@ QCoro::Task<> ImportMaterialDialog::loadCover(std::optional<QString> newFile, st
     std::optional<QString> path = newFile;
     if (!path && existing && _context.container) {
         // A stored cover is shown only from inside the covers folder.
-        const std::shared_ptr<MaterialLocalService> store = _context.container->read(materialLocalServiceProvider);
+        const std::shared_ptr<MaterialLocalService> store
+            = _context.container->read(materialLocalServiceProvider(_learner.key()));
         auto checking = store->readableCover(existing);
         path = co_await std::move(checking);
         if (!self) {
@@ -472,7 +473,7 @@ QCoro::Task<> ImportMaterialDialog::save()
     const std::optional<QString> coverFile = _coverFile;
     const std::optional<QString> existingCover = _existingCover;
     const std::shared_ptr<MaterialLocalService> store
-        = materialLocalServiceFor(*_context.container, _learner.learner());
+        = _context.container->read(materialLocalServiceProvider(_learner.key()));
     // Said with the confirmation: what of the material could not be taken in.
     QString note;
     try {

@@ -56,6 +56,7 @@ const QString kWebPageImportedText
     = QStringLiteral("「%1」已保存为本地笔记，可前往全部笔记查看。\n\n图片将引用远程地址，联网状态下可正常显示。");
 const QString kWebPageStay = QStringLiteral("留在当前页");
 const QString kWebPageOpenNotes = QStringLiteral("查看笔记库");
+const QString kWebPageLearnerChanged = QStringLiteral("登录的账号已切换，这份资料已关闭");
 
 constexpr char16_t kWebPageBackIcon = 0xe5cb; // chevron_left
 constexpr char16_t kWebPageForwardIcon = 0xe5cc; // chevron_right
@@ -75,6 +76,9 @@ MaterialWebViewPage::MaterialWebViewPage(LearningMaterial material, const PageCo
     , _context(context)
 {
     setObjectName(QStringLiteral("materialWebViewPage"));
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+    }
     setupBar();
     setupBody();
     _initialUrl = normalizeUrl(_material.url.isEmpty() ? _material.originalFileUrl : _material.url);
@@ -84,6 +88,28 @@ MaterialWebViewPage::MaterialWebViewPage(LearningMaterial material, const PageCo
     } else {
         createView();
     }
+    updateState();
+}
+
+void MaterialWebViewPage::learnerChanged()
+{
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    closeProgressDialog();
+    if (_view) {
+        _view->hide();
+        _view->deleteLater();
+        _view = nullptr;
+    }
+    _initialUrl.clear();
+    _bar->titleLabel()->clear();
+    for (QWidget* action : _actions) {
+        action->setEnabled(false);
+    }
+    _loading = false;
+    _error = kWebPageLearnerChanged;
     updateState();
 }
 
@@ -132,6 +158,7 @@ void MaterialWebViewPage::setupBar()
             _view->forward();
         }
     });
+    _actions = { back, forward, reload };
     connect(reload, &QToolButton::clicked, this, [this] {
         if (_view) {
             _view->reload();
@@ -146,6 +173,7 @@ void MaterialWebViewPage::setupBar()
     import->setFixedHeight(kWebPageImportHeight);
     setButtonVariant(import, ButtonVariant::Filled);
     _bar->addWidget(import);
+    _actions.push_back(import);
     connect(import, &QPushButton::clicked, this, [this] { showImportSheet(); });
 
     auto* menu = new QMenu(this);
@@ -154,6 +182,7 @@ void MaterialWebViewPage::setupBar()
     connect(copy, &QAction::triggered, this, &MaterialWebViewPage::copyUrl);
     QToolButton* more = iconMenuButton(kWebPageMoreIcon, kWebPageMore, menu, _bar);
     more->setObjectName(QStringLiteral("webMore"));
+    _actions.push_back(more);
     _bar->addWidget(more);
     column->addWidget(_bar);
 
@@ -198,7 +227,8 @@ void MaterialWebViewPage::createView()
 {
     const WebPageViewFactory factory = _context.container ? _context.container->read(webPageViewFactoryProvider)
                                                           : WebPageViewFactory(createEngineWebPageView);
-    _view = factory ? factory(_body->parentWidget()) : nullptr;
+    // The view keeps what the site sets for the learner the page is theirs.
+    _view = factory ? factory(_body->parentWidget(), _learner.key().learner().ownerId()) : nullptr;
     if (!_view) {
         _loading = false;
         _error = kWebPageNoEngine;
@@ -289,6 +319,9 @@ QString MaterialWebViewPage::currentUrl() const
 
 void MaterialWebViewPage::copyUrl()
 {
+    if (_closed) {
+        return;
+    }
     QGuiApplication::clipboard()->setText(currentUrl());
     if (OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(this)) {
         SnackBarOptions options;
@@ -301,12 +334,12 @@ QCoro::Task<> MaterialWebViewPage::showImportSheet()
 {
     QPointer<MaterialWebViewPage> self(this);
     QPointer<OverlayHost> host = _context.overlays ? _context.overlays : OverlayHost::of(this);
-    if (!host) {
+    if (!host || _closed) {
         co_return;
     }
     auto showing = host->showBottomSheetFor<int>(new MaterialWebImportSheet(currentUrl()));
     const std::optional<int> choice = co_await std::move(showing);
-    if (!self || !choice) {
+    if (!self || !choice || _closed) {
         co_return;
     }
     if (*choice == MaterialWebImportSheet::kCopyAddress) {
@@ -349,11 +382,11 @@ QCoro::Task<> MaterialWebViewPage::doImport()
     QPointer<MaterialWebViewPage> self(this);
     const QString address = currentUrl();
     const QPointer<ProviderContainer> container(_context.container);
-    if (!container) {
+    if (!container || _closed) {
         co_return;
     }
-    // The import is for the learner who asked for it, to its end.
-    const AccountGuard account = AccountGuard::ofLearner(*container);
+    // The import is for the learner the page was opened for, to its end.
+    const AccountGuard account = _learner.key().guard();
     const LoadSequence::Ticket ticket = _imports.next();
     ++_runningImports;
     showProgressDialog();
@@ -369,7 +402,8 @@ QCoro::Task<> MaterialWebViewPage::doImport()
     if (!self) {
         co_return;
     }
-    if (!ticket.isCurrent()) {
+    if (!ticket.isCurrent() || _closed) {
+        // Given up, or its learner has left: nothing of it is shown to the next one.
         --_runningImports;
         co_return;
     }
@@ -409,7 +443,7 @@ QCoro::Task<> MaterialWebViewPage::doLocalImport(QString address, LoadSequence::
         co_return;
     }
     --_runningImports;
-    if (!ticket.isCurrent()) {
+    if (!ticket.isCurrent() || _closed) {
         co_return;
     }
     closeProgressDialog();

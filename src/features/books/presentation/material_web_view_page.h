@@ -3,6 +3,7 @@
 #include "core/async/load_sequence.h"
 #include "core/navigation/page_context.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
 #include "features/books/domain/learning_material.h"
 
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -29,6 +31,10 @@ class MaterialWebLoadingCover;
 // A learning material with a web address, shown in the embedded browser, with the import of the
 // page into the notes library as a note: the service's crawl first, the page's own article
 // extraction when that fails.
+//
+// The page is the learner's it was opened for: it imports as theirs, and when another learner uses
+// the application it closes its view (and with it the address, the page and its history) and says
+// so; an import still running finishes as the first learner's, shown to nobody after.
 class MaterialWebViewPage final : public QWidget {
     Q_OBJECT
 public:
@@ -54,8 +60,12 @@ public:
     void cancelImport();
     // Whether an import is still under way, a given-up one included.
     bool isImporting() const { return _runningImports > 0; }
+    // Closed for another learner.
+    bool isClosed() const { return _closed; }
 
 private:
+    // Another learner uses the application: nothing of the page stays for them.
+    void learnerChanged();
     void setupBar();
     void setupBody();
     void createView();
@@ -85,6 +95,9 @@ private:
     QPushButton* _retry = nullptr;
     MaterialWebLoadingCover* _cover = nullptr;
     WebPageView* _view = nullptr;
+    std::vector<QWidget*> _actions;
+    LearnerWatcher _learner;
+    bool _closed = false;
     QPointer<QWidget> _progressDialog;
     // One ticket per import; a cancel makes the running one's ticket stale.
     LoadSequence _imports;

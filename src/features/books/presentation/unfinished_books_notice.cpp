@@ -31,7 +31,7 @@ QCoro::Task<> repairUnfinishedBooksAtStart(PageContext context, QDateTime runSta
 UnfinishedBooksNotice::UnfinishedBooksNotice(PageContext context, QObject* parent)
     : QObject(parent)
     , _context(context)
-    , _learner(*context.container, this, [this](const AccountGuard&) { learnerChanged(); })
+    , _learner(*context.container, this, [this] { learnerChanged(); })
 {
 }
 
@@ -86,7 +86,9 @@ QCoro::Task<> UnfinishedBooksNotice::fileAndTell()
     const QPointer<UnfinishedBooksNotice> self = this;
     const QPointer<ProviderContainer> container = _context.container;
     const QPointer<OverlayHost> overlays = _context.overlays;
-    const AccountGuard learner = _learner.learner();
+    // The learner its watcher told it of, never the learner of the moment: their notices are taken
+    // from their owner's store and shown only while they hold the session.
+    const AccountGuard learner = _learner.key().guard();
     // Nobody is known to use the application while the session loads: nobody is told yet.
     if (!container || learner.learner().kind() == Learner::Kind::loading) {
         co_return;

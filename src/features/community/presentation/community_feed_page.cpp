@@ -174,7 +174,11 @@ void CommunityFeedPage::watchProviders()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this] {
+        // The feed of the learner told of: listened to anew.
+        _feedSubscription.close();
+        refresh();
+    });
     _doubleTapSubscription = _context.container->listen(
         doubleTapTabSignalProvider(kCommunityBranch), [this](const std::optional<int>& previous, const int& next) {
             if (previous && *previous != next) {
@@ -195,7 +199,7 @@ void CommunityFeedPage::refresh()
         return;
     }
     // Whose feed it is: the learner the watcher told last (the session has settled for it).
-    const AccountGuard& learner = _learner.learner();
+    const AccountGuard& learner = _learner.key().guard();
     if (!session.hasValue() || learner.learner().kind() == Learner::Kind::loading) {
         _gate->showState(SignInGate::State::SessionLoading);
         return;
@@ -215,10 +219,10 @@ void CommunityFeedPage::refreshCardArea()
     const CommunityFeedParams query = params();
     if (_watched != query || !_feedSubscription.isActive()) {
         _watched = query;
-        _feedSubscription = _context.container->listen(
-            communityFeedProvider(query), [this](const auto&, const auto&) { _refresh.schedule(); });
+        _feedSubscription = _context.container->listen(communityFeedProvider({ _learner.key(), query }),
+            [this](const auto&, const auto&) { _refresh.schedule(); });
     }
-    const auto feed = _context.container->read(communityFeedProvider(query));
+    const auto feed = _context.container->read(communityFeedProvider({ _learner.key(), query }));
     if (feed.isLoading() || (!feed.hasValue() && !feed.hasError())) {
         _cardArea->setCurrentWidget(_cardsLoading);
     } else if (feed.hasError()) {

@@ -12,7 +12,6 @@
 #include "core/providers/provider_container.h"
 #include "core/session/account_guard.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/documents/document_providers.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
@@ -73,7 +72,7 @@ TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget*
     row->addWidget(form, 1);
     layout->addLayout(row, 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { dropInput(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { dropInput(); });
     }
 }
 
@@ -134,8 +133,9 @@ QCoro::Task<> TextImportPage::save()
     }
     const QString title = _titleField->text();
     const QString body = text::trim(editorText(*_bodyField));
-    const auto session = _context.container->read(sessionControllerProvider).valueOrNull();
-    if (!session || !session->hasUser() || text::isBlank(title) || body.isEmpty()) {
+    // Saved for the learner the page was told of: the local learner or an account, never nobody.
+    const Learner::Kind who = _learner.key().learner().kind();
+    if ((who != Learner::Kind::local && who != Learner::Kind::account) || text::isBlank(title) || body.isEmpty()) {
         showSnackBar(kMissingInput);
         co_return;
     }
@@ -144,9 +144,9 @@ QCoro::Task<> TextImportPage::save()
     const quint64 input = _input;
     // The text is the learner's who saves it: the repository of that learner, and their owner id
     // (a repository of another learner refuses it).
-    auto repository = _context.container->read(documentRepositoryProvider);
+    auto repository = _context.container->read(documentRepositoryProvider(_learner.key()));
     const QString notebookId = _notebookId;
-    const qint64 ownerId = _learner.learner().ownerId();
+    const qint64 ownerId = _learner.key().guard().ownerId();
     bool failed = false;
     try {
         const QString id = co_await repository->createText(body, notebookId, ownerId, title);

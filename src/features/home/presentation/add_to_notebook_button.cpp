@@ -35,10 +35,12 @@ QCoro::Task<> addToNotebookCopy(LearningMaterial material, AccountGuard learner,
 
 } // namespace
 
-AddToNotebookButton::AddToNotebookButton(LearningMaterial material, PageContext context, QWidget* parent)
+AddToNotebookButton::AddToNotebookButton(
+    LearningMaterial material, PageContext context, LearnerKey learner, QWidget* parent)
     : QPushButton(parent)
     , _material(std::move(material))
     , _context(context)
+    , _learner(std::move(learner))
 {
     setObjectName(QStringLiteral("addToNotebookButton"));
     setFixedHeight(HomeStyle::kActionHeight);
@@ -53,7 +55,7 @@ AddToNotebookButton::AddToNotebookButton(LearningMaterial material, PageContext 
     connect(this, &QPushButton::clicked, this, &AddToNotebookButton::startImport);
     if (_context.container) {
         _addedSubscription
-            = _context.container->listen(bookCopiesProvider, [this](const auto&, const auto&) { refresh(); });
+            = _context.container->listen(bookCopiesProvider(_learner), [this](const auto&, const auto&) { refresh(); });
     }
     refresh();
 }
@@ -65,7 +67,7 @@ void AddToNotebookButton::refresh()
     _added = false;
     if (_context.container) {
         // The learner's own copies: another learner's copy of the same book leaves it to be added.
-        const auto copies = _context.container->read(bookCopiesProvider);
+        const auto copies = _context.container->read(bookCopiesProvider(_learner));
         _added = copies.hasValue() && !copies.isLoading() && !copies.hasError()
             && copies.value().contains(_material.ref());
     }
@@ -102,8 +104,9 @@ QCoro::Task<> AddToNotebookButton::importToNotebook()
     }
     _importing = true;
     refresh();
-    // The learner of the moment, as the material centre shows them their books.
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    // The learner whose card this is, told by the screen's watcher: the copy is theirs, and its
+    // confirmation is not shown once another learner is at the screen.
+    const AccountGuard learner = _learner.guard();
     BookToNotesScreen screen { _context, this,
         [this] {
             _importing = false;

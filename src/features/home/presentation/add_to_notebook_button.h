@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_key.h"
 #include "features/books/domain/learning_material.h"
 
 #include <QPushButton>
@@ -14,10 +15,12 @@ class BusySpinner;
 
 // A book card's "加入笔记库" button: copies the book's chapters into the notes library once, shows
 // "导入中…" while it runs and "已加入笔记库" (grey, disabled) once the book is among the added ones.
+// It acts for the learner it was made for (the key its screen's watcher handed): their copies, and
+// the copy is theirs.
 class AddToNotebookButton final : public QPushButton {
     Q_OBJECT
 public:
-    AddToNotebookButton(LearningMaterial material, PageContext context, QWidget* parent = nullptr);
+    AddToNotebookButton(LearningMaterial material, PageContext context, LearnerKey learner, QWidget* parent = nullptr);
     ~AddToNotebookButton() override;
     Q_DISABLE_COPY_MOVE(AddToNotebookButton)
 
@@ -32,6 +35,7 @@ private:
 
     LearningMaterial _material;
     PageContext _context;
+    LearnerKey _learner;
     bool _importing = false;
     bool _added = false;
     BusySpinner* _spinner = nullptr;

@@ -59,10 +59,12 @@ ElidedLabel* cardText(int lines, AppTypography::Role role, QRgb color, QWidget* 
 
 } // namespace
 
-MaterialCard::MaterialCard(LearningMaterial material, bool withMenu, PageContext context, QWidget* parent)
+MaterialCard::MaterialCard(
+    LearningMaterial material, bool withMenu, PageContext context, LearnerKey learner, QWidget* parent)
     : AppCard(parent)
     , _material(std::move(material))
     , _context(context)
+    , _learner(std::move(learner))
 {
     setObjectName(QStringLiteral("materialCard"));
     setCursor(Qt::PointingHandCursor);
@@ -77,7 +79,7 @@ MaterialCard::MaterialCard(LearningMaterial material, bool withMenu, PageContext
     if (_context.container) {
         const QString origin = materialApiOrigin(_context.container->read(appConfigProvider).apiBaseUrl.toString());
         _cover->setSource(materialCoverSource(_material, origin), _context.container->read(networkImageLoaderProvider),
-            _context.container->read(materialLocalServiceProvider));
+            _context.container->read(materialLocalServiceProvider(_learner)));
     }
     if (withMenu) {
         setupMenu();
@@ -119,7 +121,7 @@ QWidget* MaterialCard::setupBody()
     }
     column->addWidget(setupTags(body));
     if (_material.isBook()) {
-        _action = new AddToNotebookButton(_material, _context, body);
+        _action = new AddToNotebookButton(_material, _context, _learner, body);
     } else {
         auto* read = new QPushButton(kCardRead, body);
         read->setObjectName(QStringLiteral("readMaterialButton"));

@@ -56,7 +56,7 @@ MaterialCenterTab::MaterialCenterTab(PageContext context, QWidget* parent)
     _publicTab->setSelected(true, false);
     if (_context.container) {
         // Another learner's server materials are copied when they come.
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { startSync(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { startSync(); });
     }
     // After the first frame: the page shows before the service is asked.
     QMetaObject::invokeMethod(this, &MaterialCenterTab::startSync, Qt::QueuedConnection);
@@ -156,6 +156,7 @@ QCoro::Task<> MaterialCenterTab::importMaterial()
         co_return;
     }
     QPointer<MaterialCenterTab> self = this;
+    const LearnerKey learner = _learner.key();
     const ImportMaterialDialogRunner run = _context.container->read(importMaterialDialogProvider);
     auto showing = run(_context, std::nullopt);
     const std::optional<QString> saved = co_await std::move(showing);
@@ -171,7 +172,7 @@ QCoro::Task<> MaterialCenterTab::importMaterial()
                 SnackBarOptions { .duration = std::chrono::milliseconds(8000) });
         }
     }
-    _context.container->invalidate(localMaterialsProvider);
+    _context.container->invalidate(localMaterialsProvider(learner));
     animateToTab(1);
 }
 
@@ -182,14 +183,14 @@ QCoro::Task<> MaterialCenterTab::syncMaterialsOnLoad()
     }
     QPointer<MaterialCenterTab> self = this;
     const QPointer<ProviderContainer> container = _context.container;
-    const AccountGuard learner = _learner.learner();
-    if (!learner.usesService()) {
+    const LearnerKey learner = _learner.key();
+    if (!learner.guard().usesService()) {
         co_return;
     }
-    auto syncing = syncRemoteMaterialsToLocal(*container, learner);
+    auto syncing = syncRemoteMaterialsToLocal(*container, learner.guard());
     co_await std::move(syncing);
     if (self && container) {
-        container->invalidate(localMaterialsProvider);
+        container->invalidate(localMaterialsProvider(learner));
     }
 }
 

@@ -97,9 +97,8 @@ MaterialListView::MaterialListView(Kind kind, PageContext context, QWidget* pare
     column->addWidget(setupChips());
     column->addWidget(setupStates(), 1);
     if (_context.container) {
-        const auto& provider = _kind == Kind::Public ? publicMaterialsProvider : localMaterialsProvider;
-        _subscription = _context.container->listen(provider, [this](const auto&, const auto&) { refresh(); });
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+        follow();
     }
     refresh();
 }
@@ -194,7 +193,7 @@ QWidget* MaterialListView::setupStates()
 
 QWidget* MaterialListView::makeCard(const LearningMaterial& material, QWidget* parent)
 {
-    auto* card = new MaterialCard(material, _kind == Kind::Own, _context, parent);
+    auto* card = new MaterialCard(material, _kind == Kind::Own, _context, _learner.key(), parent);
     connect(card, &MaterialCard::editRequested, this, &MaterialListView::startEdit);
     connect(card, &MaterialCard::deleteRequested, this, &MaterialListView::startDelete);
     return card;
@@ -230,13 +229,20 @@ void MaterialListView::showChips()
     }
 }
 
+void MaterialListView::follow()
+{
+    const auto changed = [this](const auto&, const auto&) { refresh(); };
+    _subscription = _kind == Kind::Public ? _context.container->listen(publicMaterialsProvider, changed)
+                                          : _context.container->listen(localMaterialsProvider(_learner.key()), changed);
+}
+
 void MaterialListView::refresh()
 {
     if (!_context.container) {
         return;
     }
-    const auto& provider = _kind == Kind::Public ? publicMaterialsProvider : localMaterialsProvider;
-    const auto materials = _context.container->read(provider);
+    const auto materials = _kind == Kind::Public ? _context.container->read(publicMaterialsProvider)
+                                                 : _context.container->read(localMaterialsProvider(_learner.key()));
     if (!materials.hasValue() && !materials.hasError()) {
         _stack->setCurrentWidget(_loading);
         return;
@@ -248,15 +254,6 @@ void MaterialListView::refresh()
         return;
     }
     if (!materials.hasValue()) {
-        _stack->setCurrentWidget(_loading);
-        return;
-    }
-    if (!isTheLearners(materials.value())) {
-        // A list of the learner before never stays on screen while the new one's loads.
-        if (_shown) {
-            _grid->setMaterials({});
-            _shown.reset();
-        }
         _stack->setCurrentWidget(_loading);
         return;
     }
@@ -286,32 +283,27 @@ void MaterialListView::refresh()
     _grid->fillVisible();
 }
 
-bool MaterialListView::isTheLearners(const std::vector<LearningMaterial>& materials) const
-{
-    if (_kind == Kind::Public) {
-        return true;
-    }
-    // The learner the watcher told of last: a list read for anyone else is not shown.
-    const Learner current = _learner.learner().learner();
-    return std::all_of(materials.begin(), materials.end(),
-        [&current](const LearningMaterial& material) { return material.owner == current; });
-}
-
 void MaterialListView::learnerChanged()
 {
-    if (_kind == Kind::Own) {
-        _grid->setMaterials({});
-        _shown.reset();
-    }
+    // The cards of the learner before go, with their list: every card acts for the learner it was
+    // made for, and the own tab shows the new learner's list once it has loaded.
+    _grid->setMaterials({});
+    _shown.reset();
+    follow();
     refresh();
 }
 
 void MaterialListView::retry()
 {
-    if (_context.container) {
-        _context.container->invalidate(_kind == Kind::Public ? publicMaterialsProvider : localMaterialsProvider);
-        refresh();
+    if (!_context.container) {
+        return;
     }
+    if (_kind == Kind::Public) {
+        _context.container->invalidate(publicMaterialsProvider);
+    } else {
+        _context.container->invalidate(localMaterialsProvider(_learner.key()));
+    }
+    refresh();
 }
 
 QString MaterialListView::state() const
@@ -357,13 +349,14 @@ QCoro::Task<> MaterialListView::editMaterial(LearningMaterial material)
     }
     QPointer<MaterialListView> self = this;
     ProviderContainer* container = _context.container;
+    const LearnerKey learner = _learner.key();
     const ImportMaterialDialogRunner run = container->read(importMaterialDialogProvider);
     auto showing = run(_context, material);
     const std::optional<QString> saved = co_await std::move(showing);
     if (!saved || !self) {
         co_return;
     }
-    container->invalidate(localMaterialsProvider);
+    container->invalidate(localMaterialsProvider(learner));
     if (_context.overlays) {
         _context.overlays->showSnackBar(kListUpdated);
     }
@@ -377,7 +370,7 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
     QPointer<MaterialListView> self = this;
     ProviderContainer* container = _context.container;
     // The learner who asked: once another uses the application, their material is not found.
-    const AccountGuard learner = _learner.learner();
+    const LearnerKey learner = _learner.key();
     auto* question = new AlertDialog(kListDeleteTitle, kListDeleteQuestion.arg(material.name),
         { AlertAction { kListDeleteCancel, ButtonVariant::Text, false },
             AlertAction { kListDeleteConfirm, ButtonVariant::Filled, true } });
@@ -391,7 +384,7 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
         co_return;
     }
     try {
-        const std::shared_ptr<MaterialLocalService> store = materialLocalServiceFor(*container, learner);
+        const std::shared_ptr<MaterialLocalService> store = container->read(materialLocalServiceProvider(learner));
         auto deleting = store->deleteMaterial(material.id);
         co_await std::move(deleting);
     } catch (...) {
@@ -401,10 +394,10 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
         co_return;
     }
     if (material.isBook()) {
-        auto removing = removeBookFromNotes(material, learner, *container);
+        auto removing = removeBookFromNotes(material, learner.guard(), *container);
         co_await std::move(removing);
     }
-    container->invalidate(localMaterialsProvider);
+    container->invalidate(localMaterialsProvider(learner));
     if (self && _context.overlays) {
         _context.overlays->showSnackBar(kListDeleted);
     }

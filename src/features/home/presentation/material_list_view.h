@@ -26,9 +26,9 @@ class MaterialGrid;
 // (the service's public catalogue, or the learner's own materials on this machine) as a grid. The
 // own tab's cards carry the edit and delete menu.
 //
-// It follows the learner: the own tab shows a list only when it is the learner of the moment's
-// (another's is dropped at once, and the spinner shows until theirs arrives), and edits and deletes
-// for the guard its learner watcher handed it.
+// It follows the learner: the own tab shows the list of the learner its watcher told of last (another
+// learner's is dropped at once, and the spinner shows until theirs arrives), and every card, edit and
+// delete acts for that learner.
 class MaterialListView final : public QWidget {
     Q_OBJECT
 public:
@@ -68,8 +68,8 @@ private:
     void startEdit(const LearningMaterial& material);
     void startDelete(const LearningMaterial& material);
     void learnerChanged();
-    // Whether a list may be shown to the learner of the moment (the own tab: every material theirs).
-    bool isTheLearners(const std::vector<LearningMaterial>& materials) const;
+    // Listens to the tab's list: the own tab's of the learner last told.
+    void follow();
 
     Kind _kind;
     PageContext _context;

@@ -54,17 +54,15 @@ bool incomeShownAbove(QStringList& shown, const QString& failure)
     return false;
 }
 
-// Shows one list's state: its entries (kept while it loads again for the same account), its failure,
-// or the spinner.
+// Shows one list's state: its entries (kept while it loads again), its failure, or the spinner.
 template <class T>
-void incomeShowList(IncomeEntryList* list, const AsyncValue<std::vector<T>>& state, SettledAccount& settled,
-    qint64 account, IncomeEntryRow (*toRow)(const T&), QStringList& shownFailures)
+void incomeShowList(IncomeEntryList* list, const AsyncValue<std::vector<T>>& state, IncomeEntryRow (*toRow)(const T&),
+    QStringList& shownFailures)
 {
-    const bool showValue = settled.mayShowValue(state, account);
     if (!state.isLoading() && state.hasError()) {
         const QString failure = state.errorText();
         list->showFailure(failure, incomeShownAbove(shownFailures, failure));
-    } else if (showValue) {
+    } else if (state.hasValue()) {
         std::vector<IncomeEntryRow> rows;
         rows.reserve(state.value().size());
         for (const T& entry : state.value()) {
@@ -84,26 +82,30 @@ IncomePage::IncomePage(PageContext context, QWidget* parent)
 {
     QVBoxLayout* column = setupPageFrame(this, QStringLiteral("IncomePage"), kIncomeTitle, _context.navigator);
     column->addWidget(setupContent(), 1);
-    // What an earlier opening loaded shows at once and is asked for again: a payout or a sale may
-    // have changed it while the page was closed (a payout's reply that came after the page closed
-    // reloaded nothing).
     ProviderContainer* container = _context.container;
+    if (!container) {
+        return;
+    }
+    _learner = LearnerWatcher(*container, this, [this] { followLearner(); });
+    // What an earlier opening loaded for this learner shows at once and is asked for again: a payout
+    // or a sale may have changed it while the page was closed (a payout's reply that came after the
+    // page closed reloaded nothing).
+    const LearnerKey& learner = _learner.key();
     const auto settled = [container](const auto& provider) {
-        return container && container->exists(provider.key()) && !container->read(provider).isLoading();
+        return container->exists(provider.key()) && !container->read(provider).isLoading();
     };
-    const bool summaryKept = settled(incomeSummaryProvider);
-    const bool recordsKept = settled(incomeRecordsProvider);
-    const bool withdrawalsKept = settled(incomeWithdrawalsProvider);
-    watchProviders();
-    refresh();
+    const bool summaryKept = settled(incomeSummaryProvider(learner));
+    const bool recordsKept = settled(incomeRecordsProvider(learner));
+    const bool withdrawalsKept = settled(incomeWithdrawalsProvider(learner));
+    followLearner();
     if (summaryKept) {
-        container->invalidate(incomeSummaryProvider);
+        container->invalidate(incomeSummaryProvider(learner));
     }
     if (recordsKept) {
-        container->invalidate(incomeRecordsProvider);
+        container->invalidate(incomeRecordsProvider(learner));
     }
     if (withdrawalsKept) {
-        container->invalidate(incomeWithdrawalsProvider);
+        container->invalidate(incomeWithdrawalsProvider(learner));
     }
 }
 
@@ -192,16 +194,17 @@ QPushButton* IncomePage::segment(int index) const
     return qobject_cast<QPushButton*>(_segments->button(index));
 }
 
-void IncomePage::watchProviders()
+void IncomePage::followLearner()
 {
-    if (!_context.container) {
-        return;
-    }
+    // The told learner's data: the members of their key, each of which holds nothing of another's.
+    const LearnerKey& learner = _learner.key();
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
-    // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
-    _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
-    _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
+    _summarySubscription = _context.container->listen(incomeSummaryProvider(learner), again);
+    _paymentSubscription = _context.container->listen(paymentAccountProvider(learner), again);
+    // A list is listened to once it shows.
+    _recordsSubscription = {};
+    _withdrawalsSubscription = {};
+    refresh();
 }
 
 void IncomePage::refresh()
@@ -209,17 +212,16 @@ void IncomePage::refresh()
     if (!_context.container) {
         return;
     }
-    const qint64 account = _learner.learner().ownerId();
     QStringList shownFailures;
-    refreshSummary(account, shownFailures);
-    refreshAccount(account, shownFailures);
-    refreshLists(account, shownFailures);
+    refreshSummary(shownFailures);
+    refreshAccount(shownFailures);
+    refreshLists(shownFailures);
 }
 
-void IncomePage::refreshSummary(qint64 account, QStringList& shownFailures)
+void IncomePage::refreshSummary(QStringList& shownFailures)
 {
-    const auto summary = _context.container->read(incomeSummaryProvider);
-    const bool showValue = _summaryAccount.mayShowValue(summary, account);
+    const auto summary = _context.container->read(incomeSummaryProvider(_learner.key()));
+    const bool showValue = summary.hasValue();
     _summaryFailed = !summary.isLoading() && summary.hasError();
     const bool failed = _summaryFailed;
     _summaryLoading->setVisible(!failed && !showValue);
@@ -235,10 +237,10 @@ void IncomePage::refreshSummary(qint64 account, QStringList& shownFailures)
     }
 }
 
-void IncomePage::refreshAccount(qint64 account, QStringList& shownFailures)
+void IncomePage::refreshAccount(QStringList& shownFailures)
 {
-    const auto payment = _context.container->read(paymentAccountProvider);
-    const bool showValue = _accountAccount.mayShowValue(payment, account);
+    const auto payment = _context.container->read(paymentAccountProvider(_learner.key()));
+    const bool showValue = payment.hasValue();
     _accountFailed = !payment.isLoading() && payment.hasError();
     const bool failed = _accountFailed;
     _accountCard->setVisible(!failed && showValue);
@@ -253,23 +255,24 @@ void IncomePage::refreshAccount(qint64 account, QStringList& shownFailures)
     }
 }
 
-void IncomePage::refreshLists(qint64 account, QStringList& shownFailures)
+void IncomePage::refreshLists(QStringList& shownFailures)
 {
+    const LearnerKey& learner = _learner.key();
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
     _records->setVisible(_selected == 0);
     _withdrawals->setVisible(_selected == 1);
     if (_selected == 0) {
         if (!_recordsSubscription.isActive()) {
-            _recordsSubscription = _context.container->listen(incomeRecordsProvider, again);
+            _recordsSubscription = _context.container->listen(incomeRecordsProvider(learner), again);
         }
-        incomeShowList<EarningRecord>(_records, _context.container->read(incomeRecordsProvider), _recordsAccount,
-            account, &earningRow, shownFailures);
+        incomeShowList<EarningRecord>(
+            _records, _context.container->read(incomeRecordsProvider(learner)), &earningRow, shownFailures);
     } else {
         if (!_withdrawalsSubscription.isActive()) {
-            _withdrawalsSubscription = _context.container->listen(incomeWithdrawalsProvider, again);
+            _withdrawalsSubscription = _context.container->listen(incomeWithdrawalsProvider(learner), again);
         }
-        incomeShowList<Withdrawal>(_withdrawals, _context.container->read(incomeWithdrawalsProvider),
-            _withdrawalsAccount, account, &withdrawalRow, shownFailures);
+        incomeShowList<Withdrawal>(
+            _withdrawals, _context.container->read(incomeWithdrawalsProvider(learner)), &withdrawalRow, shownFailures);
     }
 }
 
@@ -285,14 +288,17 @@ QCoro::Task<> IncomePage::runAccountDialog()
     if (!host || !_context.container) {
         co_return;
     }
-    const auto payment = _context.container->read(paymentAccountProvider);
+    // The account is the told learner's, whoever answers the dialog: their service refuses to send
+    // once another holds the session.
+    const LearnerKey learner = _learner.key();
+    const auto payment = _context.container->read(paymentAccountProvider(learner));
     const std::optional<PaymentAccount> current = payment.hasValue() ? payment.value() : std::nullopt;
-    auto* dialog = new IncomeAccountDialog(current, _context.container->read(incomeRemoteServiceProvider), host);
+    auto* dialog = new IncomeAccountDialog(current, incomeServiceFor(learner.guard()), host);
     QCoro::Task<std::optional<std::any>> shown = host->showDialog(dialog);
     co_await std::move(shown);
     // However the dialog closed, the account is fetched again.
     if (self && self->_context.container) {
-        self->_context.container->invalidate(paymentAccountProvider);
+        self->_context.container->invalidate(paymentAccountProvider(learner));
     }
 }
 
@@ -314,12 +320,13 @@ QCoro::Task<> IncomePage::runWithdraw()
         }
     });
     ProviderContainer* container = _context.container;
-    // The payout is the learner's who pressed, whoever answers the confirmation: the service of that
+    // The payout is the told learner's, whoever answers the confirmation: the service of that
     // learner refuses to send once another holds the session.
-    std::shared_ptr<IncomeRemoteService> service = container->read(incomeRemoteServiceProvider);
+    const LearnerKey learner = _learner.key();
+    std::shared_ptr<IncomeRemoteService> service = incomeServiceFor(learner.guard());
     std::optional<PaymentAccount> account;
     try {
-        QCoro::Task<std::optional<PaymentAccount>> waiting = container->future(paymentAccountProvider);
+        QCoro::Task<std::optional<PaymentAccount>> waiting = container->future(paymentAccountProvider(learner));
         account = co_await std::move(waiting);
     } catch (...) {
         // A failed load of the account shows in its card; the payout just does not start.
@@ -352,8 +359,8 @@ QCoro::Task<> IncomePage::runWithdraw()
             co_return;
         }
         showSnackBar(kIncomeSubmitted + income_format::amount(withdrawal.amount));
-        container->invalidate(incomeSummaryProvider);
-        container->invalidate(incomeWithdrawalsProvider);
+        container->invalidate(incomeSummaryProvider(learner));
+        container->invalidate(incomeWithdrawalsProvider(learner));
     } catch (...) {
         if (self) {
             showSnackBar(kIncomeWithdrawFailed + errorText(std::current_exception()));

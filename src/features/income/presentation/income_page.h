@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/async/coalesced_call.h"
-#include "core/async/settled_account.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "core/session/learner_watcher.h"
@@ -22,8 +21,9 @@ class IncomeSummaryView;
 class PaymentAccountCard;
 
 // "收益中心": the author's available balance and totals, the payout account with its dialog, and
-// the earnings or the payouts. It does not look at the session: whatever the service answers shows.
-// The widgets are built once and follow the providers; a list is loaded the first time it shows.
+// the earnings or the payouts, of the learner its watcher told of (whatever the service answers for
+// them shows). The widgets are built once and follow that learner's providers; a list is loaded the
+// first time it shows.
 class IncomePage final : public QWidget {
     Q_OBJECT
 public:
@@ -52,13 +52,14 @@ public:
 private:
     QWidget* setupContent();
     QWidget* setupSegments(QWidget* parent);
-    void watchProviders();
+    // Listens to the data of the learner the watcher told of last, and shows it.
+    void followLearner();
     void refresh();
     // Each section notes the failure it shows in `shownFailures`; a later section with the same
     // failure shows none of its own.
-    void refreshSummary(qint64 account, QStringList& shownFailures);
-    void refreshAccount(qint64 account, QStringList& shownFailures);
-    void refreshLists(qint64 account, QStringList& shownFailures);
+    void refreshSummary(QStringList& shownFailures);
+    void refreshAccount(QStringList& shownFailures);
+    void refreshLists(QStringList& shownFailures);
     void editAccount();
     QCoro::Task<> runAccountDialog();
     void withdraw();
@@ -80,11 +81,6 @@ private:
     QButtonGroup* _segments = nullptr;
     IncomeEntryList* _records = nullptr;
     IncomeEntryList* _withdrawals = nullptr;
-
-    SettledAccount _summaryAccount;
-    SettledAccount _accountAccount;
-    SettledAccount _recordsAccount;
-    SettledAccount _withdrawalsAccount;
 
     CoalescedCall _refresh { this, [this] { refresh(); } };
     LearnerWatcher _learner;

@@ -8,6 +8,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/member/member_providers.h"
 #include "features/member/presentation/member_plan_card.h"
+#include "features/member/presentation/member_purchase.h"
 #include "features/member/presentation/member_status_card.h"
 #include "features/member/presentation/member_style.h"
 #include "shared/widgets/busy_spinner.h"
@@ -124,7 +125,11 @@ void MemberPage::watchSession()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this] {
+        // The status of the learner before is theirs: the page listens to the new learner's.
+        _statusSubscription = {};
+        refresh();
+    });
     _purchaseSubscription
         = _context.container->listen(memberPurchaseProvider, [this](const auto&, const auto&) { syncBusy(); });
 }
@@ -134,7 +139,7 @@ void MemberPage::watchContent()
     // The status and the plans are asked for when the content is first shown, and kept for the run.
     if (!_statusSubscription.isActive()) {
         _statusSubscription = _context.container->listen(
-            memberStatusProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
+            memberStatusProvider(_learner.key()), [this](const auto&, const auto&) { _refresh.schedule(); });
     }
     if (!_plansSubscription.isActive()) {
         _plansSubscription = _context.container->listen(
@@ -154,7 +159,7 @@ void MemberPage::refresh()
         return;
     }
     // Whose page it is: the learner the watcher told last (the session has settled for it).
-    const AccountGuard& learner = _learner.learner();
+    const AccountGuard& learner = _learner.key().guard();
     if (!session.hasValue() || learner.learner().kind() == Learner::Kind::loading) {
         _gate->showState(SignInGate::State::SessionLoading);
         return;
@@ -165,15 +170,15 @@ void MemberPage::refresh()
     }
     watchContent();
     _gate->showState(SignInGate::State::Content);
-    refreshStatus(learner.ownerId());
+    refreshStatus();
     refreshPlans();
     syncBusy();
 }
 
-void MemberPage::refreshStatus(qint64 account)
+void MemberPage::refreshStatus()
 {
-    const auto status = _context.container->read(memberStatusProvider);
-    const bool showValue = _statusAccount.mayShowValue(status, account);
+    const auto status = _context.container->read(memberStatusProvider(_learner.key()));
+    const bool showValue = status.hasValue();
     const bool failed = !status.isLoading() && status.hasError();
     _statusLoading->setVisible(!failed && !showValue);
     _statusError->setVisible(failed);
@@ -212,7 +217,10 @@ void MemberPage::showPlans(const std::vector<MemberPlan>& plans)
     }
     _planCards.clear();
     for (const MemberPlan& plan : plans) {
-        auto* card = new MemberPlanCard(plan, _context, _plansBox);
+        auto* card = new MemberPlanCard(plan, _plansBox);
+        // Bought for the learner whose page it is when pressed.
+        connect(card, &MemberPlanCard::purchaseRequested, this,
+            [this, card] { runMemberPurchase(card, _context, _learner.key(), card->plan()); });
         _plansLayout->addWidget(card);
         _planCards.push_back(card);
     }

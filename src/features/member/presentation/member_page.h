@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/async/coalesced_call.h"
-#include "core/async/settled_account.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "core/session/learner_watcher.h"
@@ -50,9 +49,10 @@ private:
     QWidget* setupContent();
     QWidget* setupHint(QWidget* parent);
     void watchSession();
+    // Listens to the status of the learner the watcher told of last (once the content shows).
     void watchContent();
     void refresh();
-    void refreshStatus(qint64 account);
+    void refreshStatus();
     void refreshPlans();
     void showPlans(const std::vector<MemberPlan>& plans);
     void syncBusy();
@@ -71,7 +71,6 @@ private:
     QVBoxLayout* _plansLayout = nullptr;
     std::vector<MemberPlanCard*> _planCards;
     std::optional<std::vector<MemberPlan>> _shownPlans;
-    SettledAccount _statusAccount;
 
     CoalescedCall _refresh { this, [this] { refresh(); } };
     LearnerWatcher _learner;

@@ -4,7 +4,6 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/text/text_util.h"
-#include "features/member/presentation/member_purchase.h"
 #include "features/member/presentation/member_style.h"
 #include "shared/widgets/styled_label.h"
 
@@ -27,10 +26,9 @@ constexpr char16_t kPlanCartIcon = 0xe8cc;
 
 } // namespace
 
-MemberPlanCard::MemberPlanCard(MemberPlan plan, PageContext context, QWidget* parent)
+MemberPlanCard::MemberPlanCard(MemberPlan plan, QWidget* parent)
     : AppCard(parent)
     , _plan(std::move(plan))
-    , _context(context)
 {
     const ColorScheme& scheme = ColorScheme::light();
     setObjectName(QStringLiteral("memberPlanCard"));
@@ -61,7 +59,7 @@ MemberPlanCard::MemberPlanCard(MemberPlan plan, PageContext context, QWidget* pa
     _buy->setIcon(MaterialIcons::icon({ kPlanCartIcon, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
     _buy->setCursor(Qt::PointingHandCursor);
     setButtonVariant(_buy, ButtonVariant::Filled);
-    connect(_buy, &QPushButton::clicked, this, &MemberPlanCard::purchase);
+    connect(_buy, &QPushButton::clicked, this, &MemberPlanCard::purchaseRequested);
     column->addWidget(_buy);
 }
 
@@ -91,11 +89,6 @@ void MemberPlanCard::setupHeader()
 void MemberPlanCard::setBusy(bool busy)
 {
     _buy->setEnabled(!busy);
-}
-
-void MemberPlanCard::purchase()
-{
-    runMemberPurchase(this, _context, _plan);
 }
 
 } // namespace kestrine

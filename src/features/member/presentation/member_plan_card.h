@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/design_system/widgets/app_card.h"
-#include "core/navigation/page_context.h"
 #include "features/member/domain/member_plan.h"
 
 class QPushButton;
@@ -9,12 +8,12 @@ class QPushButton;
 namespace kestrine {
 
 // One plan on sale: name, price per duration, monthly AI quota, selling points and the "购买"
-// button that runs the purchase flow of this plan. While any purchase flow runs the button is
-// disabled, so one press places at most one order.
+// button, whose press asks for the purchase of this plan (its page runs it for its learner). While
+// any purchase flow runs the button is disabled, so one press places at most one order.
 class MemberPlanCard final : public AppCard {
     Q_OBJECT
 public:
-    MemberPlanCard(MemberPlan plan, PageContext context, QWidget* parent = nullptr);
+    explicit MemberPlanCard(MemberPlan plan, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(MemberPlanCard)
 
     const MemberPlan& plan() const { return _plan; }
@@ -22,12 +21,13 @@ public:
     // Follows whether a purchase flow runs.
     void setBusy(bool busy);
 
+signals:
+    void purchaseRequested();
+
 private:
     void setupHeader();
-    void purchase();
 
     MemberPlan _plan;
-    PageContext _context;
     QPushButton* _buy = nullptr;
 };
 

@@ -44,7 +44,7 @@ void memberPurchaseSnack(const QPointer<QWidget>& card, OverlayHost* host, const
     }
 }
 
-QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, MemberPlan plan)
+QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, LearnerKey learner, MemberPlan plan)
 {
     QPointer<ProviderContainer> container = context.container;
     QPointer<OverlayHost> host = context.overlays ? context.overlays : OverlayHost::of(card);
@@ -54,7 +54,7 @@ QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, Me
     MemberPurchaseGuard guard(container);
     // The order and its payment are the learner's who pressed, whoever answers the dialogs: the
     // service of that learner refuses to send once another holds the session.
-    std::shared_ptr<MemberRemoteService> service = container->read(memberRemoteServiceProvider);
+    std::shared_ptr<MemberRemoteService> service = memberServiceFor(learner.guard());
 
     QCoro::Task<std::optional<QString>> choosing = host->showDialogFor<QString>(new PaymentChannelDialog());
     const std::optional<QString> channel = co_await std::move(choosing);
@@ -85,7 +85,7 @@ QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, Me
         // envelope check: the confirmation's own "success" flag, read from the data after extractApiData.
         memberPurchaseSnack(card, host, confirmation.success ? kPurchaseActivated : confirmation.message);
         // Whatever the answer, what shows next is the service's own status.
-        container->invalidate(memberStatusProvider);
+        container->invalidate(memberStatusProvider(learner));
     } catch (...) {
         memberPurchaseSnack(card, host, kPurchaseFailed + errorText(std::current_exception()));
     }
@@ -93,9 +93,9 @@ QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, Me
 
 } // namespace
 
-void runMemberPurchase(QWidget* card, PageContext context, MemberPlan plan)
+void runMemberPurchase(QWidget* card, PageContext context, LearnerKey learner, MemberPlan plan)
 {
-    memberPurchaseFlow(card, context, std::move(plan));
+    memberPurchaseFlow(card, context, std::move(learner), std::move(plan));
 }
 
 } // namespace kestrine

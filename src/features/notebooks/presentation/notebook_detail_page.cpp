@@ -166,19 +166,27 @@ void NotebookDetailPage::watchSession()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
-    _readingSubscription = _context.container->listen(
-        notebookReadingProvider(_notebookId), [this](const auto&, const auto&) { scheduleRefresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this] {
+        watchReading();
+        refresh();
+    });
+    watchReading();
 }
 
-void NotebookDetailPage::watchNotebooks(qint64 userId)
+void NotebookDetailPage::watchReading()
 {
-    if (_userId == userId) {
+    _readingSubscription = _context.container->listen(notebookReadingProvider({ _learner.key(), _notebookId }),
+        [this](const auto&, const auto&) { scheduleRefresh(); });
+}
+
+void NotebookDetailPage::watchNotebooks()
+{
+    if (_notebooksOf && *_notebooksOf == _learner.key()) {
         return;
     }
-    _userId = userId;
+    _notebooksOf = _learner.key();
     _notebooksSubscription = _context.container->listen(
-        notebooksProvider(userId), [this](const auto&, const auto&) { scheduleRefresh(); });
+        notebooksProvider(*_notebooksOf), [this](const auto&, const auto&) { scheduleRefresh(); });
 }
 
 void NotebookDetailPage::scheduleRefresh()
@@ -191,10 +199,10 @@ void NotebookDetailPage::refresh()
     QWidget* state = _blank;
     // The notebooks of the learner the watcher told last (the local learner's too), who has some
     // once the session holds a user.
-    const Learner learner = _learner.learner().learner();
+    const Learner learner = _learner.key().learner();
     if (_context.container && (learner.kind() == Learner::Kind::local || learner.kind() == Learner::Kind::account)) {
-        watchNotebooks(_learner.learner().ownerId());
-        const auto notebooks = _context.container->read(notebooksProvider(*_userId));
+        watchNotebooks();
+        const auto notebooks = _context.container->read(notebooksProvider(*_notebooksOf));
         if (notebooks.hasError() && !notebooks.isLoading()) {
             state = _notebooksFailed;
         } else if (!notebooks.hasValue()) {
@@ -221,7 +229,7 @@ void NotebookDetailPage::showNotebook(const NotebookEntity& notebook)
 {
     _notebook = notebook;
     _appBar->setTitle(notebook.name);
-    const auto reading = _context.container->read(notebookReadingProvider(_notebookId));
+    const auto reading = _context.container->read(notebookReadingProvider({ _learner.key(), _notebookId }));
     if (reading.hasError() && !reading.isLoading()) {
         _body->setCurrentWidget(_retry);
     } else if (!reading.hasValue()) {
@@ -273,7 +281,7 @@ QCoro::Task<> NotebookDetailPage::deleteDocument(QString documentId, QString tit
     if (!self || !confirmed || !_context.container) {
         co_return;
     }
-    auto repository = _context.container->read(documentRepositoryProvider);
+    auto repository = _context.container->read(documentRepositoryProvider(_learner.key()));
     bool failed = false;
     try {
         QCoro::Task<> deleting = repository->deleteDocument(documentId);
@@ -292,14 +300,14 @@ QCoro::Task<> NotebookDetailPage::deleteDocument(QString documentId, QString tit
 void NotebookDetailPage::startEdit()
 {
     if (_notebook) {
-        editNotebook(this, _context.container, *_notebook);
+        editNotebook(this, _context.container, _learner.key(), *_notebook);
     }
 }
 
 void NotebookDetailPage::retryReading()
 {
     if (_context.container) {
-        _context.container->invalidate(notebookReadingProvider(_notebookId));
+        _context.container->invalidate(notebookReadingProvider({ _learner.key(), _notebookId }));
     }
 }
 

@@ -48,7 +48,9 @@ private:
     QWidget* setupNotebookView();
     void setupFloatingButton();
     void watchSession();
-    void watchNotebooks(qint64 userId);
+    // Listens to the notebooks and the reading list of the learner last told.
+    void watchNotebooks();
+    void watchReading();
     void scheduleRefresh();
     void refresh();
     void showNotebook(const NotebookEntity& notebook);
@@ -78,7 +80,7 @@ private:
     CoalescedCall _refreshCall { this, [this] { refresh(); } };
 
     std::optional<NotebookEntity> _notebook;
-    std::optional<qint64> _userId;
+    std::optional<LearnerKey> _notebooksOf;
     LearnerWatcher _learner;
     ProviderSubscription _notebooksSubscription;
     ProviderSubscription _readingSubscription;

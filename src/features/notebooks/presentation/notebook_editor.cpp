@@ -5,7 +5,6 @@
 #include "core/errors/app_failure.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/notebooks/notebook_providers.h"
 #include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/edit_dialog.h"
@@ -144,20 +143,21 @@ void NotebookEditorForm::refreshChips()
     }
 }
 
-QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, NotebookEntity notebook)
+QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, LearnerKey learner, NotebookEntity notebook)
 {
     if (!container || !context) {
         co_return;
     }
-    const auto session = container->read(sessionControllerProvider).valueOrNull();
-    if (!session || !session->hasUser()) {
+    // Edited for the learner of the key: the local learner or an account, never nobody.
+    const Learner::Kind who = learner.learner().kind();
+    if (who != Learner::Kind::local && who != Learner::Kind::account) {
         co_return;
     }
     OverlayHost* host = OverlayHost::of(context);
     if (!host) {
         co_return;
     }
-    auto repository = container->read(notebookRepositoryProvider);
+    auto repository = container->read(notebookRepositoryProvider(learner));
     auto form = std::make_shared<QPointer<NotebookEditorForm>>();
     EditDialog::BodyBuilder body = [form, notebook](EditDialog& dialog) -> QWidget* {
         *form = new NotebookEditorForm(notebook, &dialog);

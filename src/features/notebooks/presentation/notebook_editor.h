@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/learner_key.h"
+
 #include "features/notebooks/domain/notebook_entity.h"
 #include "features/notebooks/presentation/notebooks_style.h"
 
@@ -45,8 +47,8 @@ private:
     qint64 _chosenColor;
 };
 
-// Shows the notebook editor for `notebook` on the overlay host serving `context`; completes when the
-// dialog closes. Does nothing without a session user.
-QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, NotebookEntity notebook);
+// Shows the notebook editor for `notebook` of `learner` on the overlay host serving `context`;
+// completes when the dialog closes. Does nothing without a session user.
+QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, LearnerKey learner, NotebookEntity notebook);
 
 } // namespace kestrine

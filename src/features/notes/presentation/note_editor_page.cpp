@@ -107,8 +107,8 @@ NoteEditorPage::NoteEditorPage(PageContext context, QString docId, QWidget* pare
     : QWidget(parent)
     , _context(context)
     , _docId(std::move(docId))
-    , _learner(*context.container, this, [this](const AccountGuard&) { learnerChanged(); })
-    , _account(_learner.learner())
+    , _learner(*context.container, this, [this] { learnerChanged(); })
+    , _account(_learner.key().guard())
 {
     setObjectName(QStringLiteral("NoteEditorPage"));
     setAutoFillBackground(true);

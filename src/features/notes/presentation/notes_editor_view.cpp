@@ -127,8 +127,7 @@ NotesEditorView::NotesEditorView(
     connect(_session, &NoteEditorSession::stateChanged, failureText,
         [this, failureText] { failureText->setText(kEditorLoadFailed + _session->loadError().value_or(QString())); });
     if (container) {
-        _learner = LearnerWatcher(
-            *container, this, [this](const AccountGuard& learner) { _session->followLearner(learner); });
+        _learner = LearnerWatcher(*container, this, [this] { _session->followLearner(_learner.key().guard()); });
     }
     refresh();
 }

@@ -51,10 +51,19 @@ ShootBubble::ShootBubble(PageContext context, QWidget* parent)
     shadow->setColor(style::color(style::kBubbleShadow));
     setGraphicsEffect(shadow);
     if (_context.container) {
-        _logSubscription
-            = _context.container->listen(todayShootLogProvider, [this](const auto&, const auto&) { updateBadge(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            follow();
+            updateBadge();
+        });
+        follow();
         updateBadge();
     }
+}
+
+void ShootBubble::follow()
+{
+    _logSubscription = _context.container->listen(
+        todayShootLogProvider(_learner.key()), [this](const auto&, const auto&) { updateBadge(); });
 }
 
 ShootBubble::~ShootBubble() = default;
@@ -92,7 +101,7 @@ void ShootBubble::place()
 
 void ShootBubble::updateBadge()
 {
-    const AsyncValue<std::optional<QString>> log = _context.container->read(todayShootLogProvider);
+    const AsyncValue<std::optional<QString>> log = _context.container->read(todayShootLogProvider(_learner.key()));
     const bool badge = log.hasValue() && log.value().has_value();
     if (badge != _badge) {
         _badge = badge;
@@ -225,7 +234,7 @@ QCoro::Task<> ShootBubble::openMenu()
         focused->clearFocus();
     }
     // The current value only: while it loads, the menu offers no log.
-    const AsyncValue<std::optional<QString>> log = _context.container->read(todayShootLogProvider);
+    const AsyncValue<std::optional<QString>> log = _context.container->read(todayShootLogProvider(_learner.key()));
     const std::optional<QString> todayLog = log.hasValue() ? log.value() : std::nullopt;
     BottomSheetOptions options;
     options.cornerRadius = kShootBubbleSheetRadius;
@@ -252,6 +261,8 @@ QCoro::Task<> ShootBubble::pick(ImageSource source)
     QPointer<ShootBubble> self(this);
     ProviderContainer* container = _context.container;
     Navigator* navigator = _context.navigator;
+    // The photo is the learner's who takes it.
+    const LearnerKey learner = _learner.key();
     const std::shared_ptr<ImagePicker> picker = container->read(imagePickerProvider);
     std::optional<PickedImage> image;
     try {
@@ -270,15 +281,16 @@ QCoro::Task<> ShootBubble::pick(ImageSource source)
     if (!self) {
         co_return;
     }
-    if (image) {
+    // A photo taken by a learner who has left the session meanwhile is shown to nobody else.
+    if (image && learner.guard().holds()) {
         const QByteArray bytes = image->bytes;
-        auto opening
-            = navigator->pushView([bytes](const PageContext& context) { return new ShootPreviewPage(context, bytes); });
+        auto opening = navigator->pushView(
+            [bytes, learner](const PageContext& context) { return new ShootPreviewPage(context, bytes, learner); });
         co_await std::move(opening);
         if (!self) {
             co_return;
         }
-        container->invalidate(todayShootLogProvider);
+        container->invalidate(todayShootLogProvider(learner));
     }
     _busy = false;
     Q_EMIT pickFinished();

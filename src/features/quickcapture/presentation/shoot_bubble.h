@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/platform/image_picker.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 
 #include <QPointF>
 #include <QWidget>
@@ -50,11 +51,14 @@ private:
     void ensureDefaultPosition();
     void place();
     void updateBadge();
+    // Listens to the day log of the learner last told.
+    void follow();
     QSize screenSize() const;
     QCoro::Task<> awaitLongPress(int press);
 
     PageContext _context;
     ProviderSubscription _logSubscription;
+    LearnerWatcher _learner;
     QPointF _position { 16, 120 };
     bool _positioned = false;
     bool _badge = false;

@@ -77,8 +77,7 @@ ShootLogPage::ShootLogPage(PageContext context, QString docId, QWidget* parent)
                 load();
             }
         });
-        _learner
-            = LearnerWatcher(*_context.container, this, [this](const AccountGuard& learner) { showDayOf(learner); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { showDayOf(_learner.key().guard()); });
     }
 }
 

@@ -32,13 +32,15 @@ const QString kShootPreviewPermissionForever = QStringLiteral("位置权限被�
 const QString kShootPreviewLocateFailed = QStringLiteral("获取位置失败：");
 const QString kShootPreviewSaveFailed = QStringLiteral("保存失败：");
 const QString kShootPreviewNoGeolocation = QStringLiteral("定位服务不可用");
+const QString kShootPreviewLearnerChanged = QStringLiteral("登录的账号已切换，这张照片未保存");
 
 } // namespace
 
-ShootPreviewPage::ShootPreviewPage(PageContext context, QByteArray bytes, QWidget* parent)
+ShootPreviewPage::ShootPreviewPage(PageContext context, QByteArray bytes, LearnerKey learner, QWidget* parent)
     : QWidget(parent)
     , _context(context)
     , _bytes(std::move(bytes))
+    , _learner(std::move(learner))
 {
     setObjectName(QStringLiteral("shootPreviewPage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -68,6 +70,23 @@ ShootPreviewPage::ShootPreviewPage(PageContext context, QByteArray bytes, QWidge
     if (_recordLocation) {
         QMetaObject::invokeMethod(
             this, [this] { locate(); }, Qt::QueuedConnection);
+    }
+    if (_context.container) {
+        _watcher = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+    }
+}
+
+void ShootPreviewPage::learnerChanged()
+{
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    _bytes.clear();
+    _photo->hide();
+    showSnackBar(kShootPreviewLearnerChanged);
+    if (_context.navigator) {
+        _context.navigator->pop();
     }
 }
 
@@ -155,12 +174,15 @@ QCoro::Task<> ShootPreviewPage::save(ShootMode mode)
     Navigator* navigator = _context.navigator;
     _saving = true;
     _panel->setSaving(true);
-    // The capture is the learner's who saves it: their user id, taken as the save begins, even when
-    // another learner holds the session by the time it is stored.
-    const std::optional<QString> userId = AccountGuard::ofLearner(*container).userIdColumn();
+    // The capture is the learner's who took the photo: their user id, even when another learner holds
+    // the session by the time it is stored; a learner who has left saves nothing more.
+    const LearnerKey key = _learner;
+    const AccountGuard learner = key.guard();
+    const std::optional<QString> userId = learner.userIdColumn();
     std::optional<ShootResult> result;
     std::exception_ptr failure;
     try {
+        learner.requireToWrite();
         auto storing = container->future(shootStoreProvider);
         const std::shared_ptr<ShootStore> store = co_await std::move(storing);
         if (!self) {
@@ -186,9 +208,9 @@ QCoro::Task<> ShootPreviewPage::save(ShootMode mode)
         }
         co_return;
     }
-    container->invalidate(todayShootLogProvider);
+    container->invalidate(todayShootLogProvider(key));
     container->notifier(notesRefreshCounter).bump();
-    if (self && navigator) {
+    if (self && navigator && !_closed) {
         const QString docId = result->docId;
         navigator->replaceView([docId](const PageContext& context) { return new ShootLogPage(context, docId); });
     }

@@ -54,6 +54,11 @@ QuizPage::QuizPage(QString documentId, PageContext context, QWidget* parent)
     setObjectName(QStringLiteral("QuizPage"));
     fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
+    if (_context.container) {
+        // The chapters are the learner's told of last; a quiz under way stays its learner's, whose
+        // guard refuses what is answered or taken in for them once they have gone, and says so.
+        _learner = LearnerWatcher(*_context.container, this, [this] { articleIds(); });
+    }
     // Starts loading the chapter list, if nothing keeps it loaded yet; it is read when needed.
     articleIds();
     render();
@@ -131,7 +136,7 @@ std::vector<qint64> QuizPage::articleIds() const
     if (!_context.container) {
         return {};
     }
-    const auto chapters = _context.container->read(studyChaptersProvider(_documentId));
+    const auto chapters = _context.container->read(studyChaptersProvider({ _learner.key(), _documentId }));
     return chapters.valueOrNull() ? articleIdsOf(*chapters.valueOrNull()) : std::vector<qint64> {};
 }
 
@@ -232,9 +237,9 @@ QCoro::Task<> QuizPage::generate()
 
     // The quiz is the learner's who starts it: its questions are asked for and answered with that
     // learner's client, and taken in only while that learner holds the session.
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    const AccountGuard learner = _learner.key().guard();
     _quizLearner = learner;
-    _quizRemote = _context.container->read(studyRemoteProvider);
+    _quizRemote = studyRemoteFor(*_context.container, learner);
     QuizGenerator generator(_quizRemote, _context.container->read(clockProvider));
     std::optional<std::vector<QuizQuestion>> questions;
     std::optional<QString> failure;

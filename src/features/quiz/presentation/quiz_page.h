@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
 #include "features/quiz/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
 
@@ -93,6 +94,7 @@ private:
     // Raised whenever another question comes up, so its tiles are made once.
     int _questionSerial = 0;
     int _shownQuestionSerial = -1;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -52,7 +52,7 @@ WrongQuestionsPage::WrongQuestionsPage(PageContext context, QWidget* parent)
     fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
     }
     reload();
 }
@@ -161,8 +161,6 @@ void WrongQuestionsPage::learnerChanged()
     _chosenOption.reset();
     _answer.reset();
     _busy = false;
-    // Told once the change has settled: the study client the book is asked through is the new
-    // learner's already.
     reload();
 }
 
@@ -175,7 +173,8 @@ QCoro::Task<> WrongQuestionsPage::load()
     _list = AsyncValue<std::vector<WrongQuestionItem>>::loading();
     render();
     QPointer<WrongQuestionsPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    // The book of the learner the page was told of, asked with their token.
+    const std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
     _bookRemote = remote;
     QCoro::Task<AsyncValue<std::vector<WrongQuestionItem>>> listing = captureAsync(remote->listWrongQuestions());
     AsyncValue<std::vector<WrongQuestionItem>> loaded = co_await std::move(listing);

@@ -81,6 +81,10 @@ ReaderAnnotationActions::ReaderAnnotationActions(QString documentId, qint64 owne
     , _context(context)
     , _host(host)
 {
+    if (_context.container) {
+        // Its study work is the learner's the reader was told of last.
+        _learner = LearnerWatcher(*_context.container, this);
+    }
 }
 
 void ReaderAnnotationActions::setBusy(bool busy)
@@ -100,7 +104,7 @@ void ReaderAnnotationActions::add(const QString& text, const ReaderSelection& se
         highlight(text, selection);
         return;
     }
-    auto repository = _context.container->read(annotationRepositoryProvider);
+    auto repository = _context.container->read(annotationRepositoryProvider(_learner.key()));
     const ReaderPassage passage = readerPassage(text, selection);
     const QString documentId = _documentId;
     const qint64 owner = _ownerId;
@@ -113,7 +117,7 @@ void ReaderAnnotationActions::add(const QString& text, const ReaderSelection& se
 QCoro::Task<> ReaderAnnotationActions::highlight(QString text, ReaderSelection selection)
 {
     QPointer<ReaderAnnotationActions> self = this;
-    auto repository = _context.container->read(annotationRepositoryProvider);
+    auto repository = _context.container->read(annotationRepositoryProvider(_learner.key()));
     setBusy(true);
     bool failed = false;
     try {
@@ -137,7 +141,7 @@ void ReaderAnnotationActions::edit(const LearningAnnotation& annotation)
     if (!_context.container) {
         return;
     }
-    auto repository = _context.container->read(annotationRepositoryProvider);
+    auto repository = _context.container->read(annotationRepositoryProvider(_learner.key()));
     const QString id = annotation.id;
     openEditor(readerAnnotationEditor(
         kEditTitle, annotation.note, annotation.type, [repository, id](QString note, AnnotationType type) {
@@ -169,7 +173,7 @@ QCoro::Task<> ReaderAnnotationActions::confirmRemove(LearningAnnotation annotati
     if (!self || !_host || !confirmed || !_context.container) {
         co_return;
     }
-    auto repository = _context.container->read(annotationRepositoryProvider);
+    auto repository = _context.container->read(annotationRepositoryProvider(_learner.key()));
     bool failed = false;
     try {
         QCoro::Task<> deleting = repository->deleteAnnotation(annotation.id);
@@ -187,7 +191,7 @@ void ReaderAnnotationActions::collect(const QString& text, const ReaderSelection
     if (!selection.isUsable(text.size()) || !_context.container) {
         return;
     }
-    auto repository = _context.container->read(studyRepositoryProvider);
+    auto repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const ReaderPassage passage = readerPassage(text, selection);
     const QString documentId = _documentId;
     auto form = std::make_shared<QPointer<CollectCardForm>>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/annotations/domain/learning_annotation.h"
 #include "features/reader/domain/reader_selection.h"
 
@@ -54,6 +55,7 @@ private:
     QString _documentId;
     qint64 _ownerId;
     PageContext _context;
+    LearnerWatcher _learner;
     QPointer<QWidget> _host;
     bool _busy = false;
 };

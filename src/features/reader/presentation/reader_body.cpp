@@ -23,6 +23,10 @@ ReaderBody::ReaderBody(QString documentId, PageContext context, QWidget* parent)
     , _context(context)
 {
     setObjectName(QStringLiteral("readerBody"));
+    if (_context.container) {
+        // The layout kept is the learner's the reader was told of last.
+        _learner = LearnerWatcher(*_context.container, this);
+    }
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _restoring = readerSpinnerView(this);
@@ -105,7 +109,7 @@ void ReaderBody::setRatio(double ratio)
 QCoro::Task<> ReaderBody::readRatio()
 {
     QPointer<ReaderBody> self = this;
-    auto tablet = _context.container->read(tabletRepositoryProvider);
+    auto tablet = _context.container->read(tabletRepositoryProvider(_learner.key()));
     try {
         QCoro::Task<double> reading = tablet->panelRatio();
         const double ratio = co_await std::move(reading);
@@ -120,7 +124,7 @@ QCoro::Task<> ReaderBody::readRatio()
 QCoro::Task<> ReaderBody::saveRatio(double ratio)
 {
     QPointer<ReaderBody> self = this;
-    auto tablet = _context.container->read(tabletRepositoryProvider);
+    auto tablet = _context.container->read(tabletRepositoryProvider(_learner.key()));
     try {
         QCoro::Task<> saving = tablet->savePanelRatio(ratio);
         co_await std::move(saving);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/reader/domain/reader_selection.h"
 
 #include <QWidget>
@@ -59,6 +60,7 @@ private:
 
     QString _documentId;
     PageContext _context;
+    LearnerWatcher _learner;
     bool _assisted = false;
     bool _focus = false;
     double _ratio = 0.65;

@@ -48,7 +48,13 @@ ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::op
 
     // Opening: lifecycle, store and start of the reading time, the position, then the split.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ReaderPage::applicationStateChanged);
-    _store = _context.container->read(readingStoreProvider);
+    // The document, its annotations and chapters shown are the learner's told of last; the reading
+    // position and time go to the learner the page was opened for.
+    _learner = LearnerWatcher(*_context.container, this, [this] {
+        watchLearnersData();
+        scheduleRefresh();
+    });
+    _store = _context.container->read(readingStoreProvider(_learner.key()));
     _progress = std::make_shared<ReaderProgress>(
         [store = _store, documentId = _documentId](qint64 offset) { return store->save(documentId, offset); },
         _context.container->read(clockProvider));
@@ -85,7 +91,8 @@ void ReaderPage::setupStates()
         kOpenFailed, _context.navigator,
         [page = QPointer<ReaderPage>(this)]() {
             if (page) {
-                page->_context.container->invalidate(learningDocumentProvider(page->_documentId));
+                page->_context.container->invalidate(
+                    learningDocumentProvider({ page->_learner.key(), page->_documentId }));
             }
         },
         this);
@@ -131,19 +138,29 @@ void ReaderPage::setupActions()
         [this](const LearningAnnotation& annotation) { _body->seek(annotation.startOffset); });
     connect(panel, &AnnotationPanel::editRequested, _actions, &ReaderAnnotationActions::edit);
     connect(panel, &AnnotationPanel::deleteRequested, _actions, &ReaderAnnotationActions::remove);
-    connect(panel, &AnnotationPanel::retryRequested, this,
-        [this]() { _context.container->invalidate(documentAnnotationsProvider(_documentId)); });
+    connect(panel, &AnnotationPanel::retryRequested, this, [this]() {
+        _context.container->invalidate(documentAnnotationsProvider({ _learner.key(), _documentId }));
+    });
 }
 
 void ReaderPage::watchProviders()
 {
     ProviderContainer& container = *_context.container;
     const auto changed = [this](const auto&, const auto&) { scheduleRefresh(); };
-    _subscriptions.push_back(container.listen(learningDocumentProvider(_documentId), changed));
-    _subscriptions.push_back(container.listen(documentAnnotationsProvider(_documentId), changed));
-    _subscriptions.push_back(container.listen(studyChaptersProvider(_documentId), changed));
+    watchLearnersData();
     _subscriptions.push_back(container.listen(sessionControllerProvider, changed));
     _subscriptions.push_back(container.listen(readerTtsProvider, changed));
+}
+
+void ReaderPage::watchLearnersData()
+{
+    ProviderContainer& container = *_context.container;
+    const auto changed = [this](const auto&, const auto&) { scheduleRefresh(); };
+    const LearnersOwn<QString> document { _learner.key(), _documentId };
+    _learnersData.clear();
+    _learnersData.push_back(container.listen(learningDocumentProvider(document), changed));
+    _learnersData.push_back(container.listen(documentAnnotationsProvider(document), changed));
+    _learnersData.push_back(container.listen(studyChaptersProvider(document), changed));
 }
 
 void ReaderPage::scheduleRefresh()
@@ -164,7 +181,7 @@ void ReaderPage::scheduleRefresh()
 void ReaderPage::refresh()
 {
     ProviderContainer& container = *_context.container;
-    const auto document = container.read(learningDocumentProvider(_documentId));
+    const auto document = container.read(learningDocumentProvider({ _learner.key(), _documentId }));
     if (document.hasError() && !document.isLoading()) {
         _states->setCurrentWidget(_failedView);
         return;
@@ -177,11 +194,12 @@ void ReaderPage::refresh()
         _states->setCurrentWidget(_missingView);
         return;
     }
-    const auto annotations = container.read(documentAnnotationsProvider(_documentId));
+    const auto annotations = container.read(documentAnnotationsProvider({ _learner.key(), _documentId }));
     _annotations = annotations.valueOrNull().value_or(std::vector<LearningAnnotation>());
-    _lastChapters
-        = container.read(studyChaptersProvider(_documentId)).valueOrNull().value_or(std::vector<ChapterInfo>());
-    _lastRepository = container.read(studyRepositoryProvider);
+    _lastChapters = container.read(studyChaptersProvider({ _learner.key(), _documentId }))
+                        .valueOrNull()
+                        .value_or(std::vector<ChapterInfo>());
+    _lastRepository = container.read(studyRepositoryProvider(_learner.key()));
     const auto session = container.read(sessionControllerProvider).valueOrNull();
     _userLevel = session && session->user ? session->user->englishLevel : 3;
     _notebookId = document.value()->notebookId;
@@ -226,8 +244,10 @@ QCoro::Task<> ReaderPage::restore()
     ProviderContainer& container = *_context.container;
     ReaderOpening opening;
     try {
-        QCoro::Task<ReaderOpening> finding = findReaderOpening(_store, container.read(documentRepositoryProvider),
-            container.read(studyRepositoryProvider), _documentId, _offset, _quote, [self]() { return !self.isNull(); });
+        QCoro::Task<ReaderOpening> finding
+            = findReaderOpening(_store, container.read(documentRepositoryProvider(_learner.key())),
+                container.read(studyRepositoryProvider(_learner.key())), _documentId, _offset, _quote,
+                [self]() { return !self.isNull(); });
         opening = co_await std::move(finding);
     } catch (...) {
         if (self) {
@@ -269,8 +289,10 @@ void ReaderPage::applicationStateChanged(Qt::ApplicationState state)
 
 void ReaderPage::reportReading()
 {
-    ReaderProgress::report(_context.container->read(studyRepositoryProvider),
-        _context.container->read(studyChaptersProvider(_documentId)).valueOrNull().value_or(std::vector<ChapterInfo>()),
+    ReaderProgress::report(_context.container->read(studyRepositoryProvider(_learner.key())),
+        _context.container->read(studyChaptersProvider({ _learner.key(), _documentId }))
+            .valueOrNull()
+            .value_or(std::vector<ChapterInfo>()),
         _progress->readingSeconds());
 }
 

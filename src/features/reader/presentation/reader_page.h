@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/annotations/domain/learning_annotation.h"
 #include "features/reader/domain/graded_text.h"
 #include "features/reader/domain/reader_selection.h"
@@ -73,6 +74,8 @@ private:
     QWidget* setupReaderView();
     void setupActions();
     void watchProviders();
+    // Listens to the document, annotations and chapters of the learner last told.
+    void watchLearnersData();
     void scheduleRefresh();
     void refresh();
     void showDocument(const QString& title, const QString& text);
@@ -122,6 +125,8 @@ private:
 
     bool _refreshQueued = false;
     std::vector<ProviderSubscription> _subscriptions;
+    std::vector<ProviderSubscription> _learnersData;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

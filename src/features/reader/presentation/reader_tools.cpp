@@ -22,6 +22,10 @@ ReaderTools::ReaderTools(QString documentId, PageContext context, QWidget* host)
     , _context(context)
     , _host(host)
 {
+    if (_context.container) {
+        // Its study work is the learner's the reader was told of last.
+        _learner = LearnerWatcher(*_context.container, this);
+    }
 }
 
 double ReaderTools::nextRate(double current)
@@ -151,7 +155,7 @@ QCoro::Task<> ReaderTools::showOriginal()
         co_return;
     }
     QPointer<ReaderTools> self = this;
-    auto repository = _context.container->read(studyRepositoryProvider);
+    auto repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     QString text;
     try {
         QCoro::Task<QString> reading = repository->originalText(_documentId);

@@ -2,6 +2,7 @@
 
 #include "core/navigation/navigator.h"
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/reader/domain/reader_selection.h"
 #include "features/reader/domain/reader_tts_state.h"
 #include "features/study/domain/study_models.h"
@@ -75,6 +76,7 @@ private:
 
     QString _documentId;
     PageContext _context;
+    LearnerWatcher _learner;
     QPointer<QWidget> _host;
 };
 

@@ -61,7 +61,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
         _sessionSubscription = _context.container->listen(
             sessionControllerProvider, [this](const auto&, const auto&) { showSession(); });
         // Another learner's page: that learner's values, and no picture picked by the one before.
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             _pendingAvatar.reset();
             loadUserData();
             showAvatar();
@@ -342,7 +342,7 @@ QCoro::Task<> SettingsPage::saveProfile()
     const ProfileValues saved = currentProfile();
     std::optional<PendingAvatar> pending = _pendingAvatar;
     // The picture and the profile are the learner's who saved, also after the upload waited.
-    const AccountGuard learner = _learner.learner();
+    const AccountGuard learner = _learner.key().guard();
     std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
     std::exception_ptr failure;
     try {
@@ -388,7 +388,7 @@ QCoro::Task<> SettingsPage::resetAvatar()
     profileSection()->setResetting(true);
     std::exception_ptr failure;
     try {
-        const AccountGuard learner = _learner.learner();
+        const AccountGuard learner = _learner.key().guard();
         std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
         QCoro::Task<> reset = service->resetAvatar();
         co_await std::move(reset);
@@ -478,7 +478,7 @@ QCoro::Task<> SettingsPage::saveLlmSettings()
     _llmBusy = true;
     section->setSaving(true);
     std::exception_ptr failure;
-    const AccountGuard learner = _learner.learner();
+    const AccountGuard learner = _learner.key().guard();
     try {
         SessionController& controller = container->notifier(sessionControllerProvider);
         QCoro::Task<> update = controller.updateLlmSettings(

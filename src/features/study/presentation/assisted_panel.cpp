@@ -144,8 +144,15 @@ void AssistedPanel::watchChapters()
             showChapters(next.value());
         }
     };
-    _subscription = _context.container->listen(studyChaptersProvider(_documentId), deliver);
-    const auto now = _context.container->read(studyChaptersProvider(_documentId));
+    if (!_learner.isActive()) {
+        // The analysis of the learner told of: another learner's is listened to anew.
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            _shown = false;
+            watchChapters();
+        });
+    }
+    _subscription = _context.container->listen(studyChaptersProvider({ _learner.key(), _documentId }), deliver);
+    const auto now = _context.container->read(studyChaptersProvider({ _learner.key(), _documentId }));
     showChapters(now.valueOrNull().value_or(std::vector<ChapterInfo>()));
 }
 

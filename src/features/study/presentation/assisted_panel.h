@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/study/domain/study_models.h"
 
 #include <QScrollArea>
@@ -41,6 +42,7 @@ private:
     QWidget* _column = nullptr;
     QVBoxLayout* _rows = nullptr;
     ProviderSubscription _subscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

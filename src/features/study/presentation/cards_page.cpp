@@ -167,6 +167,17 @@ void CardsPage::watch()
     if (!_context.container) {
         return;
     }
+    if (!_learner.isActive()) {
+        // Another learner's cards: listened to anew, shown once they have loaded.
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            _loaded = false;
+            _failed = false;
+            _cards.clear();
+            _notebookNames.clear();
+            watch();
+        });
+    }
+    const LearnerKey& learner = _learner.key();
     const auto onCards = [this](const auto&, const AsyncValue<std::vector<CardInfo>>& next) {
         _loaded = next.hasValue() || _loaded;
         _failed = next.hasError() && !next.hasValue();
@@ -176,15 +187,16 @@ void CardsPage::watch()
         render();
     };
     if (_documentId) {
-        _cardsSubscription = _context.container->listen(documentCardsProvider(*_documentId), onCards, true);
+        _cardsSubscription
+            = _context.container->listen(documentCardsProvider({ learner, *_documentId }), onCards, true);
     } else {
-        _cardsSubscription = _context.container->listen(studyCardsProvider, onCards, true);
+        _cardsSubscription = _context.container->listen(studyCardsProvider(learner), onCards, true);
     }
     const auto onNames = [this](const auto&, const QMap<QString, QString>& next) {
         _notebookNames = next;
         render();
     };
-    _namesSubscription = _context.container->listen(studyNotebookNamesProvider, onNames, true);
+    _namesSubscription = _context.container->listen(studyNotebookNamesProvider(learner), onNames, true);
 }
 
 void CardsPage::render()
@@ -326,7 +338,7 @@ QCoro::Task<> CardsPage::batch(QString status)
     _busy = true;
     render();
     QPointer<CardsPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const QStringList ids = _selection;
     bool failed = false;
     for (const QString& id : ids) {
@@ -370,7 +382,7 @@ QCoro::Task<> CardsPage::detail(CardInfo card)
     if (!host || !_context.container) {
         co_return;
     }
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     QCoro::Task<bool> showing = openStudyCardDetail(*host, _context.navigator, repository, std::move(card));
     co_await std::move(showing);
 }

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/study/domain/study_models.h"
 #include "features/study/domain/study_screen_rules.h"
 
@@ -101,6 +102,7 @@ private:
     bool _busy = false;
     ProviderSubscription _cardsSubscription;
     ProviderSubscription _namesSubscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -106,7 +106,7 @@ ImportPage::ImportPage(QString notebookId, PageContext context, QWidget* parent)
     setupForm(scroll->content());
     layout->addWidget(scroll, 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { dropInput(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { dropInput(); });
     }
     render();
 }
@@ -260,7 +260,7 @@ void ImportPage::startFetch()
     if (!_context.container) {
         return;
     }
-    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
     const QString address = _urlField->text().trimmed();
     load([remote, address]() { return remote->url(address); }, QStringLiteral("url"), _input);
 }
@@ -334,7 +334,7 @@ QCoro::Task<> ImportPage::pickFile()
     const quint64 input = _input;
     // The file goes to the service for the learner who pressed, whoever holds the session when the
     // dialog closes.
-    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
     std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
     std::optional<QString> path;
     bool failed = !selector;
@@ -390,7 +390,7 @@ QCoro::Task<> ImportPage::save()
     render();
     QPointer<ImportPage> self = this;
     const quint64 input = _input;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const QString title = _titleField->text();
     const QString text = editorText(*_textField);
     StudyRepository::ImportSource source;

@@ -166,7 +166,16 @@ void StudyPage::watch()
             render();
         }
     };
-    _documentSubscription = _context.container->listen(learningDocumentProvider(_documentId), onDocument, true);
+    if (!_learner.isActive()) {
+        // The document of the learner told of: another learner's is listened to anew.
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            _chaptersLoaded = false;
+            _chapters.clear();
+            watch();
+        });
+    }
+    _documentSubscription
+        = _context.container->listen(learningDocumentProvider({ _learner.key(), _documentId }), onDocument, true);
     const auto onChapters = [this](const auto&, const AsyncValue<std::vector<ChapterInfo>>& next) {
         _chaptersLoaded = next.hasValue() || _chaptersLoaded;
         _chaptersFailed = next.hasError() && !next.hasValue();
@@ -175,7 +184,8 @@ void StudyPage::watch()
         }
         render();
     };
-    _chaptersSubscription = _context.container->listen(studyChaptersProvider(_documentId), onChapters, true);
+    _chaptersSubscription
+        = _context.container->listen(studyChaptersProvider({ _learner.key(), _documentId }), onChapters, true);
 }
 
 void StudyPage::render()
@@ -232,7 +242,7 @@ std::optional<ChapterInfo> StudyPage::chapter(const QString& chapterId) const
 QCoro::Task<> StudyPage::ensureChapters()
 {
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const QString documentId = _documentId;
     bool failed = false;
     try {
@@ -274,7 +284,7 @@ QCoro::Task<> StudyPage::refreshTasks()
     }
     _refreshing = true;
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const std::vector<ChapterInfo> chapters = _chapters;
     std::exception_ptr failure;
     for (const ChapterInfo& chapter : chapters) {
@@ -324,9 +334,10 @@ QCoro::Task<> StudyPage::submit()
 {
     QPointer<StudyPage> self = this;
     // The chapters are sent for the learner who pressed, also when the confirmation is answered later.
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
-    std::shared_ptr<NotebookRepository> notebooks = _context.container->read(notebookRepositoryProvider);
+    const AccountGuard learner = _learner.key().guard();
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
+    std::shared_ptr<NotebookRepository> notebooks
+        = _context.container->read(notebookRepositoryProvider(_learner.key()));
     const QString notebookId = _document->notebookId;
     std::optional<NotebookEntity> notebook;
     try {

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/documents/domain/learning_document.h"
 #include "features/study/domain/study_models.h"
 
@@ -104,6 +105,7 @@ private:
     std::optional<QString> _errorText;
     ProviderSubscription _documentSubscription;
     ProviderSubscription _chaptersSubscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -40,7 +40,7 @@ QCoro::Task<> StudyPage::split(QString chapterId)
         co_return;
     }
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const QString content = _document->content;
     QCoro::Task<bool> splitting = study_dialogs::split(*host, repository, *found, content);
     co_await std::move(splitting);
@@ -57,7 +57,7 @@ QCoro::Task<> StudyPage::rename(QString chapterId)
     if (!found || !host) {
         co_return;
     }
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     QCoro::Task<bool> renaming = study_dialogs::rename(*host, repository, *found);
     co_await std::move(renaming);
 }
@@ -65,7 +65,7 @@ QCoro::Task<> StudyPage::rename(QString chapterId)
 QCoro::Task<> StudyPage::merge(QString chapterId)
 {
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     std::exception_ptr failure;
     try {
         QCoro::Task<> merging = repository->mergeNext(chapterId);
@@ -98,7 +98,7 @@ QCoro::Task<> StudyPage::revise()
         co_return;
     }
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const LearningDocument document = *_document;
     QCoro::Task<bool> revising
         = study_dialogs::revise(*host, repository, document.id, document.title, document.content);

@@ -97,7 +97,7 @@ CapturePage::CapturePage(PageContext context, QString notebookId, QWidget* paren
     setupBody();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CapturePage::applicationStateChanged);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
     }
     sync();
     QMetaObject::invokeMethod(

@@ -57,7 +57,7 @@ QCoro::Task<> CapturePage::restore()
     QPointer<CapturePage> self(this);
     const quint64 learner = _learnerGeneration;
     setBusy(true);
-    std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+    std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider(_learner.key()));
     std::optional<CaptureDraft> draft;
     try {
         auto loading = repository->loadDraft(_notebookId);
@@ -140,7 +140,7 @@ QCoro::Task<bool> CapturePage::saveDraft()
     }
     QPointer<CapturePage> self(this);
     std::shared_ptr<KeyedAsyncLock> chain = _saveChain;
-    std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+    std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider(_learner.key()));
     const QString notebookId = _notebookId;
     auto acquiring = chain->acquire(kCaptureDraftLane);
     KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
@@ -466,7 +466,7 @@ QCoro::Task<> CapturePage::save()
     _importing = true;
     _importDraftSaved = Completion<bool>();
     Completion<bool> importDraftSaved = _importDraftSaved;
-    std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+    std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider(_learner.key()));
     std::optional<QString> documentId;
     const bool draftSaved = co_await saveDraft();
     importDraftSaved.complete(draftSaved);

@@ -68,6 +68,10 @@ InkEditor::InkEditor(PageContext context, QString documentId, QString quote, qin
     , _existing(std::move(existing))
 {
     setObjectName(QStringLiteral("inkEditor"));
+    if (_context.container) {
+        // The drawing is read and saved for the learner the editor was told of last.
+        _learner = LearnerWatcher(*_context.container, this);
+    }
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#inkEditor { background: %1; }").arg(AppColors::color(AppColors::kPageBackground).name()));
@@ -200,7 +204,8 @@ QCoro::Task<> InkEditor::load()
     QPointer<InkEditor> self(this);
     if (_existing && _context.container) {
         try {
-            std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+            std::shared_ptr<TabletRepository> repository
+                = _context.container->read(tabletRepositoryProvider(_learner.key()));
             QCoro::Task<QByteArray> reading = repository->readAsset(_existing->vectorKey);
             const QByteArray bytes = co_await std::move(reading);
             const InkDrawing drawing = InkDrawing::decode(bytes);
@@ -302,7 +307,8 @@ QCoro::Task<> InkEditor::save()
         if (preview.isEmpty()) {
             throw std::runtime_error("preview");
         }
-        std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+        std::shared_ptr<TabletRepository> repository
+            = _context.container->read(tabletRepositoryProvider(_learner.key()));
         QCoro::Task<> saving
             = repository->saveInk(_documentId, _quote, _startOffset, _state.drawing(), preview, _existing);
         co_await std::move(saving);

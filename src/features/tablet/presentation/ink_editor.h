@@ -3,6 +3,7 @@
 #include "core/async/completion.h"
 #include "core/navigation/page_context.h"
 #include "core/persistence/tables/capture_tables.h"
+#include "core/session/learner_watcher.h"
 #include "features/tablet/presentation/ink_canvas.h"
 #include "features/tablet/presentation/ink_drawing_state.h"
 
@@ -85,6 +86,7 @@ private:
     void popLater(std::optional<std::any> result);
 
     PageContext _context;
+    LearnerWatcher _learner;
     QString _documentId;
     QString _quote;
     qint64 _startOffset = 0;

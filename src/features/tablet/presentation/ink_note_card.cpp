@@ -29,10 +29,11 @@ const QString kInkCardDelete = QStringLiteral("删除手写批注");
 
 } // namespace
 
-InkNoteCard::InkNoteCard(ProviderContainer* container, InkNote note, QWidget* parent)
+InkNoteCard::InkNoteCard(ProviderContainer* container, InkNote note, LearnerKey learner, QWidget* parent)
     : QWidget(parent)
     , _container(container)
     , _note(std::move(note))
+    , _learner(std::move(learner))
 {
     setObjectName(QStringLiteral("inkNoteCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -101,7 +102,7 @@ InkNoteCard::InkNoteCard(ProviderContainer* container, InkNote note, QWidget* pa
     setLocated(std::nullopt);
     if (_container) {
         _previewSubscription = _container->listen(
-            assetBytesProvider(_note.previewKey), [this](const auto&, const auto&) { refreshPreview(); });
+            assetBytesProvider({ _learner, _note.previewKey }), [this](const auto&, const auto&) { refreshPreview(); });
     }
     refreshPreview();
 }
@@ -132,7 +133,7 @@ void InkNoteCard::refreshPreview()
         _preview->setCurrentWidget(_unavailable);
         return;
     }
-    const auto bytes = _container->read(assetBytesProvider(_note.previewKey));
+    const auto bytes = _container->read(assetBytesProvider({ _learner, _note.previewKey }));
     if (bytes.hasError() && !bytes.isLoading()) {
         _preview->setCurrentWidget(_unavailable);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/persistence/tables/capture_tables.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_key.h"
 
 #include <QWidget>
 
@@ -24,7 +25,8 @@ public:
     static constexpr int kPreviewHeight = 160;
     static constexpr int kLoadingHeight = 100;
 
-    InkNoteCard(ProviderContainer* container, InkNote note, QWidget* parent = nullptr);
+    // `learner`: whose preview it reads (the key of the page that shows it).
+    InkNoteCard(ProviderContainer* container, InkNote note, LearnerKey learner, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(InkNoteCard)
 
     const InkNote& note() const { return _note; }
@@ -50,6 +52,7 @@ private:
     InkNote _note;
     std::optional<qint64> _located;
     ProviderSubscription _previewSubscription;
+    LearnerKey _learner;
     QPushButton* _row = nullptr;
     QLabel* _subtitle = nullptr;
     QToolButton* _edit = nullptr;

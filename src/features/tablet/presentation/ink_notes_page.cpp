@@ -71,12 +71,22 @@ InkNotesPage::InkNotesPage(PageContext context, QString documentId, QWidget* par
     column->addWidget(body, 1);
 
     if (_context.container) {
-        _documentSubscription = _context.container->listen(
-            learningDocumentProvider(_documentId), [this](const auto&, const auto&) { locate(); });
-        _notesSubscription = _context.container->listen(
-            inkNotesProvider(_documentId), [this](const auto&, const auto&) { refresh(); });
+        // The document and its ink notes of the learner told of last.
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            watchNotes();
+            refresh();
+        });
+        watchNotes();
     }
     refresh();
+}
+
+void InkNotesPage::watchNotes()
+{
+    _documentSubscription = _context.container->listen(
+        learningDocumentProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { locate(); });
+    _notesSubscription = _context.container->listen(
+        inkNotesProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { refresh(); });
 }
 
 QString InkNotesPage::state() const
@@ -101,7 +111,7 @@ void InkNotesPage::refresh()
     if (!_context.container) {
         return;
     }
-    const auto notes = _context.container->read(inkNotesProvider(_documentId));
+    const auto notes = _context.container->read(inkNotesProvider({ _learner.key(), _documentId }));
     if (notes.hasError() && !notes.isLoading()) {
         _message->setText(kInkNotesFailed);
         _stack->setCurrentWidget(_message);
@@ -145,7 +155,7 @@ void InkNotesPage::showNotes(const std::vector<InkNote>& notes)
             kept.erase(found);
             _list->removeWidget(card);
         } else {
-            card = new InkNoteCard(_context.container, notes[i], _list->parentWidget());
+            card = new InkNoteCard(_context.container, notes[i], _learner.key(), _list->parentWidget());
             connect(card, &InkNoteCard::locateRequested, this, [this](qint64 offset) {
                 if (_context.navigator) {
                     _context.navigator->pop(offset);
@@ -164,7 +174,7 @@ void InkNotesPage::locate()
 {
     std::optional<LearningDocument> document;
     if (_context.container) {
-        const auto state = _context.container->read(learningDocumentProvider(_documentId));
+        const auto state = _context.container->read(learningDocumentProvider({ _learner.key(), _documentId }));
         if (state.hasValue()) {
             document = state.value();
         }
@@ -201,7 +211,8 @@ QCoro::Task<> InkNotesPage::remove(InkNote note)
     }
     bool deleted = true;
     try {
-        std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+        std::shared_ptr<TabletRepository> repository
+            = _context.container->read(tabletRepositoryProvider(_learner.key()));
         QCoro::Task<> deleting = repository->deleteInk(note.id);
         co_await std::move(deleting);
     } catch (...) {

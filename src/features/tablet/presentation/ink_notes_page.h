@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/persistence/tables/capture_tables.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 
 #include <QString>
 #include <QWidget>
@@ -42,6 +43,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    // Listens to the document and its ink notes of the learner last told.
+    void watchNotes();
     void showNotes(const std::vector<InkNote>& notes);
     void locate();
     QCoro::Task<> edit(InkNote note);
@@ -50,6 +53,7 @@ private:
     QString _documentId;
     ProviderSubscription _documentSubscription;
     ProviderSubscription _notesSubscription;
+    LearnerWatcher _learner;
     std::vector<InkNote> _shown;
     std::vector<InkNoteCard*> _cards;
     bool _hasShown = false;

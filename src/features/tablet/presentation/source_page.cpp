@@ -80,6 +80,13 @@ SourceViewPage::SourceViewPage(PageContext context, QString documentId, std::opt
     , _offset(offset)
 {
     setObjectName(QStringLiteral("sourceViewPage"));
+    if (_context.container) {
+        // The source read is the learner's the page was told of last.
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            watchPages();
+            refresh();
+        });
+    }
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#sourceViewPage { background: %1; }").arg(AppColors::color(AppColors::kPageBackground).name()));
@@ -118,10 +125,7 @@ SourceViewPage::SourceViewPage(PageContext context, QString documentId, std::opt
     column->addWidget(body, 1);
 
     if (_context.container) {
-        _documentSubscription = _context.container->listen(
-            learningDocumentProvider(_documentId), [this](const auto&, const auto&) { refresh(); });
-        _pagesSubscription = _context.container->listen(
-            sourcePagesProvider(_documentId), [this](const auto&, const auto&) { refresh(); });
+        watchPages();
     }
     refresh();
     QMetaObject::invokeMethod(
@@ -129,6 +133,14 @@ SourceViewPage::SourceViewPage(PageContext context, QString documentId, std::opt
 }
 
 SourceViewPage::~SourceViewPage() = default;
+
+void SourceViewPage::watchPages()
+{
+    _documentSubscription = _context.container->listen(
+        learningDocumentProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { refresh(); });
+    _pagesSubscription = _context.container->listen(
+        sourcePagesProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { refresh(); });
+}
 
 void SourceViewPage::setupPageView(QWidget* parent)
 {
@@ -205,7 +217,7 @@ QCoro::Task<> SourceViewPage::start()
     }
     QPointer<SourceViewPage> self(this);
     try {
-        auto study = _context.container->read(studyRepositoryProvider);
+        auto study = _context.container->read(studyRepositoryProvider(_learner.key()));
         QCoro::Task<QString> reading = study->originalText(_documentId);
         const QString text = co_await std::move(reading);
         if (self) {
@@ -221,7 +233,8 @@ QCoro::Task<> SourceViewPage::start()
     }
     refresh();
     try {
-        std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+        std::shared_ptr<TabletRepository> repository
+            = _context.container->read(tabletRepositoryProvider(_learner.key()));
         QCoro::Task<> ensuring = repository->ensurePdf(_documentId);
         co_await std::move(ensuring);
     } catch (...) {
@@ -256,8 +269,8 @@ void SourceViewPage::refresh()
     if (!_context.container) {
         return;
     }
-    const auto rows = _context.container->read(sourcePagesProvider(_documentId));
-    const auto document = _context.container->read(learningDocumentProvider(_documentId));
+    const auto rows = _context.container->read(sourcePagesProvider({ _learner.key(), _documentId }));
+    const auto document = _context.container->read(learningDocumentProvider({ _learner.key(), _documentId }));
     const std::optional<LearningDocument> known
         = document.hasValue() ? document.value() : std::optional<LearningDocument>();
     if (rows.hasError() && !rows.isLoading()) {
@@ -359,14 +372,14 @@ void SourceViewPage::showPicture(const QString& key)
         _pdf->widget()->deleteLater();
         _pdf = nullptr;
     }
-    _pictureSubscription
-        = _context.container->listen(assetBytesProvider(key), [this](const auto&, const auto&) { refreshPicture(); });
+    _pictureSubscription = _context.container->listen(
+        assetBytesProvider({ _learner.key(), key }), [this](const auto&, const auto&) { refreshPicture(); });
     refreshPicture();
 }
 
 void SourceViewPage::refreshPicture()
 {
-    const auto bytes = _context.container->read(assetBytesProvider(_pictureKey));
+    const auto bytes = _context.container->read(assetBytesProvider({ _learner.key(), _pictureKey }));
     if (bytes.hasError() && !bytes.isLoading()) {
         _pictureMessage->setText(kSourceUnavailable);
         _picture->setCurrentWidget(_pictureMessage);
@@ -443,7 +456,8 @@ QCoro::Task<> SourceViewPage::bind()
     const qint64 page = _pictureIsPdf ? _pdfPage : row.pageNumber;
     bool bound = true;
     try {
-        std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
+        std::shared_ptr<TabletRepository> repository
+            = _context.container->read(tabletRepositoryProvider(_learner.key()));
         QCoro::Task<> binding = repository->bindPage(row, page, *_quote, _offset.value_or(0));
         co_await std::move(binding);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/persistence/tables/capture_tables.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/documents/domain/learning_document.h"
 
 #include <QString>
@@ -67,6 +68,8 @@ private:
     void setupPageView(QWidget* parent);
     QCoro::Task<> start();
     void refresh();
+    // Listens to the document and its source pages of the learner last told.
+    void watchPages();
     void showRows(const std::vector<SourcePage>& rows, const std::optional<LearningDocument>& document);
     std::optional<qint64> passageOf(const SourcePage& row, const std::optional<LearningDocument>& document) const;
     void showPicture(const QString& key);
@@ -75,6 +78,7 @@ private:
     void pdfPageChanged(int page);
 
     PageContext _context;
+    LearnerWatcher _learner;
     QString _documentId;
     std::optional<QString> _quote;
     std::optional<qint64> _offset;

@@ -38,6 +38,9 @@ OfficialWordsPage::OfficialWordsPage(PageContext context, QWidget* parent)
 {
     setObjectName(QStringLiteral("OfficialWordsPage"));
     fillBackground(this, AppColors::color(AppColors::kPageBackground));
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this);
+    }
     setupView();
     reloadBooks();
 }
@@ -103,7 +106,7 @@ QCoro::Task<> OfficialWordsPage::loadBooks()
     _books = AsyncValue<std::vector<OfficialBook>>::loading();
     render();
     QPointer<OfficialWordsPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     QCoro::Task<AsyncValue<std::vector<OfficialBook>>> listing = captureAsync(remote->listOfficialBooks());
     AsyncValue<std::vector<OfficialBook>> loaded = co_await std::move(listing);
     if (!self || generation != _booksGeneration) {
@@ -132,7 +135,7 @@ QCoro::Task<> OfficialWordsPage::openBookUnits(OfficialBook book)
     render();
 
     QPointer<OfficialWordsPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     std::vector<OfficialUnit> units;
     std::vector<OfficialWordRel> words;
     std::exception_ptr failure;
@@ -185,7 +188,7 @@ void OfficialWordsPage::startImportUnits()
     if (!_book || _selectedUnitIds.empty() || _importing || !_context.container) {
         return;
     }
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     QCoro::Task<qint64> importing = remote->importOfficialUnits(_book->bookId, _selectedUnitIds);
     runImport(remote, std::move(importing));
 }
@@ -195,7 +198,7 @@ void OfficialWordsPage::startImportAll()
     if (!_book || _importing || !_context.container) {
         return;
     }
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     QCoro::Task<qint64> importing = remote->importOfficialBook(_book->bookId);
     runImport(remote, std::move(importing));
 }

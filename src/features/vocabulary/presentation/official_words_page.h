@@ -2,6 +2,7 @@
 
 #include "core/async/async_value.h"
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/quiz/domain/quiz_models.h"
 
 #include <QWidget>
@@ -24,7 +25,9 @@ class StudyRemote;
 
 // The service's official word books: the list of books, and one book with its units and a preview
 // of its first unit's words, from which the learner imports chosen units or the whole book into
-// the vocabulary book. The import runs on the service; nothing is stored on this machine.
+// the vocabulary book. The import runs on the service; nothing is stored on this machine. The books
+// are the service's, the same for every learner; they are asked, and an import goes out, with the
+// study client of the learner the page's watcher told of.
 class OfficialWordsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +60,7 @@ private:
     QCoro::Task<> runImport(std::shared_ptr<StudyRemote> remote, QCoro::Task<qint64> importing);
 
     PageContext _context;
+    LearnerWatcher _learner;
 
     PageAppBar* _bar = nullptr;
     QToolButton* _refresh = nullptr;

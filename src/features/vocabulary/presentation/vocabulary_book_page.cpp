@@ -89,17 +89,16 @@ QCoro::Task<> bookSpeakWord(std::shared_ptr<TtsService> tts, QString word, QStri
     }
 }
 
-// Runs one edit for the learner it began for (`began`, taken before any dialog of the edit): once
-// that learner has gone nothing is written. Its failure shows nothing (the list keeps what the
-// database holds).
+// Runs one edit for the learner it began for (`began`, the key the page had before any dialog of the
+// edit, which names the edit's member): once that learner has gone nothing is written. Its failure
+// shows nothing (the list keeps what the database holds).
 template <class Member>
 QCoro::Task<> bookRunEdit(
-    QPointer<VocabularyBookPage> page, ProviderContainer* container, AccountGuard began, Member member)
+    QPointer<VocabularyBookPage> page, ProviderContainer* container, LearnerKey began, Member member)
 {
     try {
-        // The repository the edit runs through is the learner's of now: the same while `began` holds,
-        // and its writes are refused as soon as that learner goes.
-        began.requireToWrite();
+        // The learner's repository refuses its writes as soon as that learner goes.
+        began.guard().requireToWrite();
         QCoro::Task<> editing = runVocabularyEdit(*container, std::move(member));
         co_await std::move(editing);
     } catch (const std::exception& error) {
@@ -271,14 +270,27 @@ void VocabularyBookPage::watchProviders()
     if (!_context.container) {
         return;
     }
-    _statsSubscription
-        = _context.container->listen(vocabularyStatsProvider, [this](const auto&, const auto&) { scheduleRefresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this] {
+        // The book of the learner told of: its lists are listened to anew, from its first page.
+        _listSubscription.close();
+        _page = 0;
+        _stats = {};
+        watchStats();
+        refresh();
+    });
+    watchStats();
     _doubleTapSubscription = _context.container->listen(
         doubleTapTabSignalProvider(kVocabularyBranch), [this](const std::optional<int>& previous, const int& next) {
             if (previous && *previous != next) {
                 returnToTop();
             }
         });
+}
+
+void VocabularyBookPage::watchStats()
+{
+    _statsSubscription = _context.container->listen(
+        vocabularyStatsProvider(_learner.key()), [this](const auto&, const auto&) { scheduleRefresh(); });
 }
 
 void VocabularyBookPage::scheduleRefresh()
@@ -295,14 +307,14 @@ void VocabularyBookPage::refresh()
     }
     if (_watched != _filter || !_listSubscription.isActive()) {
         _watched = _filter;
-        _listSubscription = _context.container->listen(
-            localVocabulariesProvider(_filter), [this](const auto&, const auto&) { scheduleRefresh(); });
+        _listSubscription = _context.container->listen(localVocabulariesProvider({ _learner.key(), _filter }),
+            [this](const auto&, const auto&) { scheduleRefresh(); });
     }
-    const auto stats = _context.container->read(vocabularyStatsProvider);
+    const auto stats = _context.container->read(vocabularyStatsProvider(_learner.key()));
     if (stats.hasValue()) {
         _stats = stats.value();
     }
-    const auto list = _context.container->read(localVocabulariesProvider(_filter));
+    const auto list = _context.container->read(localVocabulariesProvider({ _learner.key(), _filter }));
     if (list.hasError()) {
         _body->setCurrentWidget(_failed);
     } else if (!list.hasValue()) {
@@ -424,8 +436,9 @@ void VocabularyBookPage::cycleStatus(const VocabularyItem& item)
     if (!_context.container) {
         return;
     }
-    bookRunEdit(this, _context.container, _context.container->read(learnerGuardProvider),
-        updateVocabularyStatusProvider(VocabularyStatusChange { item.id, nextStatus(item.status) }));
+    bookRunEdit(this, _context.container, _learner.key(),
+        updateVocabularyStatusProvider(
+            { _learner.key(), VocabularyStatusChange { item.id, nextStatus(item.status) } }));
 }
 
 void VocabularyBookPage::act(VocabularyAction action, const VocabularyItem& item)
@@ -486,7 +499,7 @@ QCoro::Task<> VocabularyBookPage::editNote(QPointer<VocabularyBookPage> page, Vo
     if (!host) {
         co_return;
     }
-    const AccountGuard began = page->_context.container->read(learnerGuardProvider);
+    const LearnerKey began = page->_learner.key();
     auto* dialog = new VocabularyNoteDialog(item.word, item.note);
     QCoro::Task<std::optional<QString>> showing = host->showDialogFor<QString>(dialog);
     const std::optional<QString> text = co_await std::move(showing);
@@ -494,7 +507,8 @@ QCoro::Task<> VocabularyBookPage::editNote(QPointer<VocabularyBookPage> page, Vo
         co_return;
     }
     const VocabularyNoteChange change { item.id, text::trim(*text) };
-    QCoro::Task<> saving = bookRunEdit(page, page->_context.container, began, updateVocabularyNoteProvider(change));
+    QCoro::Task<> saving
+        = bookRunEdit(page, page->_context.container, began, updateVocabularyNoteProvider({ began, change }));
     co_await std::move(saving);
 }
 
@@ -504,7 +518,7 @@ QCoro::Task<> VocabularyBookPage::confirmAndDelete(QPointer<VocabularyBookPage> 
     if (!host) {
         co_return;
     }
-    const AccountGuard began = page->_context.container->read(learnerGuardProvider);
+    const LearnerKey began = page->_learner.key();
     std::vector<AlertAction> actions { { kBookCancel, ButtonVariant::Text, std::any(false) },
         { kBookDelete, ButtonVariant::Filled, std::any(true) } };
     const QString message = kBookDeleteBefore + item.word + kBookDeleteAfter;
@@ -517,7 +531,8 @@ QCoro::Task<> VocabularyBookPage::confirmAndDelete(QPointer<VocabularyBookPage> 
     if (!confirmed || !*confirmed) {
         co_return;
     }
-    QCoro::Task<> deleting = bookRunEdit(page, page->_context.container, began, deleteVocabularyProvider(item.id));
+    QCoro::Task<> deleting
+        = bookRunEdit(page, page->_context.container, began, deleteVocabularyProvider({ began, item.id }));
     co_await std::move(deleting);
 }
 

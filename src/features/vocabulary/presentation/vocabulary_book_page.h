@@ -3,6 +3,7 @@
 #include "core/async/coalesced_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/vocabulary/domain/vocabulary_filter.h"
 #include "features/vocabulary/domain/vocabulary_item.h"
 #include "features/vocabulary/presentation/vocabulary_action_row.h"
@@ -80,6 +81,8 @@ private:
     void setupBody();
     QWidget* setupWords();
     void watchProviders();
+    // Listens to the counts of the learner last told.
+    void watchStats();
     void scheduleRefresh();
     void refresh();
     void showWords(const VocabularyList& items);
@@ -128,6 +131,7 @@ private:
     ProviderSubscription _listSubscription;
     ProviderSubscription _statsSubscription;
     ProviderSubscription _doubleTapSubscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -89,7 +89,7 @@ VocabularyGraphPage::VocabularyGraphPage(std::optional<QString> word, PageContex
     column->addWidget(_stage, 1);
     connect(_engine, &ForceGraphEngine::replaced, this, &VocabularyGraphPage::showCanvasWhileData);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
     }
     render();
 
@@ -331,8 +331,8 @@ QCoro::Task<> VocabularyGraphPage::loadExisting()
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
     // The learner the watcher told last: an answer that comes after another one took over is dropped.
-    const AccountGuard learner = _learner.learner();
-    const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
+    const LearnerKey learner = _learner.key();
+    const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider(learner));
     std::optional<GraphData> graph;
     std::exception_ptr failure;
     try {
@@ -341,7 +341,7 @@ QCoro::Task<> VocabularyGraphPage::loadExisting()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !stillFor(generation, learner)) {
+    if (!self || !stillFor(generation, learner.guard())) {
         co_return;
     }
     if (failure) {
@@ -376,11 +376,11 @@ QCoro::Task<> VocabularyGraphPage::generate()
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
     // The learner the watcher told last: an answer that comes after another one took over is dropped.
-    const AccountGuard learner = _learner.learner();
-    const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
+    const LearnerKey learner = _learner.key();
+    const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider(learner));
     QCoro::Task<GraphGenerateResult> generating = remote->generateGraph(word);
     const GraphGenerateResult result = co_await std::move(generating);
-    if (!self || !stillFor(generation, learner)) {
+    if (!self || !stillFor(generation, learner.guard())) {
         co_return;
     }
     if (!result.data) {
@@ -405,8 +405,8 @@ QCoro::Task<> VocabularyGraphPage::sync()
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
     // The learner the watcher told last: an answer that comes after another one took over is dropped.
-    const AccountGuard learner = _learner.learner();
-    const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
+    const LearnerKey learner = _learner.key();
+    const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider(learner));
     std::exception_ptr failure;
     try {
         QCoro::Task<> syncing = remote->syncGraph();
@@ -414,7 +414,7 @@ QCoro::Task<> VocabularyGraphPage::sync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !stillFor(generation, learner)) {
+    if (!self || !stillFor(generation, learner.guard())) {
         co_return;
     }
     if (failure) {
@@ -423,7 +423,7 @@ QCoro::Task<> VocabularyGraphPage::sync()
         if (!text::trim(_field->text()).isEmpty()) {
             QCoro::Task<> loading = loadExisting();
             co_await std::move(loading);
-            if (!self || !stillFor(generation, learner)) {
+            if (!self || !stillFor(generation, learner.guard())) {
                 co_return;
             }
         }

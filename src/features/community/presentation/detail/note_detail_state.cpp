@@ -55,13 +55,17 @@ NoteDetailState::NoteDetailState(PageContext context, qint64 noteId, QObject* pa
     , _noteId(noteId)
 {
     if (_context.container) {
-        _memberSubscription = _context.container->listen(
-            memberStatusProvider, [this](const auto&, const auto&) { emit membershipChanged(); });
         // The page loads again for another learner, once the change has settled.
-        _learner = LearnerWatcher(
-            *_context.container, this, [this](const AccountGuard& learner) { learnerChanged(learner); });
-        _account = _learner.learner();
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(_learner.key().guard()); });
+        _account = _learner.key().guard();
+        listenToMembership();
     }
+}
+
+void NoteDetailState::listenToMembership()
+{
+    _memberSubscription = _context.container->listen(
+        memberStatusProvider(_learner.key()), [this](const auto&, const auto&) { emit membershipChanged(); });
 }
 
 NoteDetailState::~NoteDetailState() = default;
@@ -70,6 +74,8 @@ void NoteDetailState::learnerChanged(const AccountGuard& learner)
 {
     const bool stillHolds = _account.holds();
     _account = learner;
+    listenToMembership();
+    emit membershipChanged();
     if (stillHolds) {
         return;
     }
@@ -89,7 +95,7 @@ bool NoteDetailState::canViewContent() const
 
 bool NoteDetailState::isMember() const
 {
-    return _context.container && countsAsMember(_context.container->read(memberStatusProvider));
+    return _context.container && countsAsMember(_context.container->read(memberStatusProvider(_learner.key())));
 }
 
 std::optional<NoteDetailState::ItemContent> NoteDetailState::itemContent(const QString& libraryDocId) const

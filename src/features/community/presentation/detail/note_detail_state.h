@@ -93,6 +93,8 @@ private:
     // Another learner holds the session (`learner`, as the watcher told): load the page again for
     // them.
     void learnerChanged(const AccountGuard& learner);
+    // Listens to the membership of the learner the watcher told of last.
+    void listenToMembership();
     void showSnackBar(const QString& text);
 
     PageContext _context;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -116,12 +117,19 @@ void NoteEditField::setNoteText(const QString& text)
 void NoteEditField::rebuildDocument()
 {
     const bool wasRestyling = std::exchange(_restyling, true);
-    document()->clear();
+    // Qt lays out a text it is given in one piece in one step, and a document whose page size comes
+    // back a part at a time (the view first, the rest a step of the event loop at a time): the text
+    // goes in while the document has no page size.
+    QTextDocument* doc = document();
+    const QSizeF pageSize = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
+    doc->clear();
     applyBlockFormat();
-    QTextCursor cursor(document());
+    QTextCursor cursor(doc);
     cursor.beginEditBlock();
     insertRuns(cursor, _map, 0, int(_map.displayText().size()));
     cursor.endEditBlock();
+    doc->setPageSize(pageSize);
     _restyling = wasRestyling;
 }
 
@@ -543,13 +551,6 @@ void NoteEditField::keepCaretOffBreaks(int before)
     const bool restyling = std::exchange(_restyling, true);
     setTextCursor(cursor);
     _restyling = restyling;
-}
-
-void NoteEditField::resizeEvent(QResizeEvent* event)
-{
-    QTextEdit::resizeEvent(event);
-    // Cards take the field's width.
-    document()->markContentsDirty(0, document()->characterCount());
 }
 
 void NoteEditField::paintEvent(QPaintEvent* event)

@@ -18,8 +18,8 @@ namespace kestrine {
 // input method's commits become changes of the note text through the map; undo and redo step
 // through the field's own history of note texts. A card is one character, so the cursor steps over
 // it and deleting it deletes its block. Only the changed part of the document is rebuilt after an
-// edit. Long runs without a break opportunity are shown with breaks (NoteShownBreaks) that only the
-// document holds.
+// edit. Long runs without a break opportunity are shown with breaks, and long paragraphs in several
+// blocks (NoteShownBreaks), that only the document holds; a text is laid out a part at a time.
 class NoteEditField final : public QTextEdit {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditField)
@@ -73,7 +73,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // One step of the history: put `text` back in place of [start, start + length) of the current

@@ -9,17 +9,87 @@ namespace kestrine {
 
 namespace {
 
-// The breaks of displayed [from, to), a stretch of whole paragraphs.
-void noteBreaksOf(QStringView display, int from, int to, std::vector<int>& out)
+// The breaks and the cuts of displayed [from, to), a stretch of whole paragraphs, appended: a cut
+// where a zero-width space would be takes its place.
+void noteBreaksOf(QStringView display, int from, int to, std::vector<int>& breaks, std::vector<int>& cuts)
 {
     if (to - from <= kLongestUnbrokenRun) {
         return;
     }
-    for (const ShownBreakRun& run : shownBreakRuns(display.sliced(from, to - from))) {
+    const QStringView stretch = display.sliced(from, to - from);
+    const size_t firstCut = cuts.size();
+    for (const qsizetype at : shownBlockCuts(stretch)) {
+        cuts.push_back(from + int(at));
+    }
+    auto cut = cuts.cbegin() + qsizetype(firstCut);
+    for (const ShownBreakRun& run : shownBreakRuns(stretch)) {
         for (const qsizetype at : run.breaks) {
-            out.push_back(from + int(at));
+            const int position = from + int(at);
+            for (; cut != cuts.cend() && *cut < position; ++cut) {
+                breaks.push_back(*cut);
+            }
+            if (cut == cuts.cend() || *cut != position) {
+                breaks.push_back(position);
+            }
         }
     }
+    breaks.insert(breaks.end(), cut, cuts.cend());
+}
+
+// The stretch [from, to) of displayed positions (in the text after a change) that covers every
+// entry in which `old` and `fresh` differ, widened from the given one.
+void noteWidenToDifferences(const std::vector<int>& old, const std::vector<int>& fresh, int& from, int& to)
+{
+    size_t head = 0;
+    while (head < old.size() && head < fresh.size() && old[head] == fresh[head]) {
+        ++head;
+    }
+    size_t oldTail = old.size();
+    size_t freshTail = fresh.size();
+    while (oldTail > head && freshTail > head && old[oldTail - 1] == fresh[freshTail - 1]) {
+        --oldTail;
+        --freshTail;
+    }
+    for (const auto& [list, first, last] : { std::tuple(&old, head, oldTail), std::tuple(&fresh, head, freshTail) }) {
+        if (first < last) {
+            from = std::min(from, (*list)[first]);
+            to = std::max(to, (*list)[last - 1] + 1);
+        }
+    }
+}
+
+// The entries of `list` within [paragraphStart, paragraphEnd - delta) of the text before a change of
+// displayed [start, oldEnd) to [start, oldEnd + delta), in the positions after it; those inside the
+// changed text left out.
+std::vector<int> noteKeptAround(
+    const std::vector<int>& list, int paragraphStart, int paragraphEnd, int start, int oldEnd, int delta)
+{
+    std::vector<int> kept;
+    for (auto it = std::lower_bound(list.cbegin(), list.cend(), paragraphStart);
+         it != list.cend() && *it < paragraphEnd - delta; ++it) {
+        if (*it < start) {
+            kept.push_back(*it);
+        } else if (*it >= oldEnd) {
+            kept.push_back(*it + delta);
+        }
+    }
+    return kept;
+}
+
+// `list` with its entries in [paragraphStart, paragraphEnd - delta) (positions before the change)
+// replaced by `fresh`, and those after shifted by `delta`.
+std::vector<int> noteSpliced(
+    const std::vector<int>& list, const std::vector<int>& fresh, int paragraphStart, int paragraphEnd, int delta)
+{
+    std::vector<int> spliced;
+    spliced.reserve(list.size() + fresh.size());
+    const auto first = std::lower_bound(list.cbegin(), list.cend(), paragraphStart);
+    spliced.insert(spliced.end(), list.cbegin(), first);
+    spliced.insert(spliced.end(), fresh.cbegin(), fresh.cend());
+    for (auto it = std::lower_bound(first, list.cend(), paragraphEnd - delta); it != list.cend(); ++it) {
+        spliced.push_back(*it + delta);
+    }
+    return spliced;
 }
 
 } // namespace
@@ -27,7 +97,7 @@ void noteBreaksOf(QStringView display, int from, int to, std::vector<int>& out)
 NoteShownBreaks NoteShownBreaks::of(QStringView display)
 {
     NoteShownBreaks breaks;
-    noteBreaksOf(display, 0, int(display.size()), breaks._breaks);
+    noteBreaksOf(display, 0, int(display.size()), breaks._breaks, breaks._cuts);
     return breaks;
 }
 
@@ -75,9 +145,12 @@ QString NoteShownBreaks::shown(QStringView display, int from, int to) const
     const int last = before(to);
     text.reserve(to - from + last - first);
     int at = from;
+    auto cut = std::lower_bound(_cuts.cbegin(), _cuts.cend(), from);
     for (int k = first; k < last; ++k) {
         const int brk = _breaks[size_t(k)];
-        text.append(display.sliced(at, brk - at)).append(QChar(kShownBreak));
+        const bool isCut = cut != _cuts.cend() && *cut == brk;
+        cut += isCut ? 1 : 0;
+        text.append(display.sliced(at, brk - at)).append(isCut ? QChar::ParagraphSeparator : QChar(kShownBreak));
         at = brk;
     }
     text.append(display.sliced(at, to - at));
@@ -92,52 +165,24 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
     const qsizetype next = display.indexOf(QLatin1Char('\n'), newEnd);
     const int paragraphEnd = next < 0 ? size : int(next);
 
-    // The paragraph's breaks before the change, in the new text's positions, and after it.
-    std::vector<int> old;
-    for (auto it = std::lower_bound(_breaks.cbegin(), _breaks.cend(), paragraphStart);
-         it != _breaks.cend() && *it < paragraphEnd - delta; ++it) {
-        if (*it < start) {
-            old.push_back(*it);
-        } else if (*it >= oldEnd) {
-            old.push_back(*it + delta);
-        }
-    }
+    // The paragraph's breaks and cuts before the change, in the new text's positions, against those
+    // of the paragraph now; the displayed stretch to show again covers the change and every one that
+    // differs.
     std::vector<int> fresh;
-    noteBreaksOf(display, paragraphStart, paragraphEnd, fresh);
-
-    // The displayed stretch to show again: the change and every break that differs.
-    size_t head = 0;
-    while (head < old.size() && head < fresh.size() && old[head] == fresh[head]) {
-        ++head;
-    }
-    size_t oldTail = old.size();
-    size_t freshTail = fresh.size();
-    while (oldTail > head && freshTail > head && old[oldTail - 1] == fresh[freshTail - 1]) {
-        --oldTail;
-        --freshTail;
-    }
+    std::vector<int> freshCuts;
+    noteBreaksOf(display, paragraphStart, paragraphEnd, fresh, freshCuts);
     int from = start;
     int to = newEnd;
-    for (const auto& [list, first, last] : { std::tuple(&old, head, oldTail), std::tuple(&fresh, head, freshTail) }) {
-        if (first < last) {
-            from = std::min(from, (*list)[first]);
-            to = std::max(to, (*list)[last - 1] + 1);
-        }
-    }
+    noteWidenToDifferences(
+        noteKeptAround(_breaks, paragraphStart, paragraphEnd, start, oldEnd, delta), fresh, from, to);
+    noteWidenToDifferences(
+        noteKeptAround(_cuts, paragraphStart, paragraphEnd, start, oldEnd, delta), freshCuts, from, to);
     Change change { .from = from, .oldTo = to - delta, .newTo = to, .documentFrom = 0, .documentTo = 0 };
     change.documentFrom = character(change.from);
     change.documentTo = character(change.oldTo);
 
-    std::vector<int> breaks;
-    breaks.reserve(_breaks.size() + fresh.size());
-    const auto firstInParagraph = std::lower_bound(_breaks.cbegin(), _breaks.cend(), paragraphStart);
-    breaks.insert(breaks.end(), _breaks.cbegin(), firstInParagraph);
-    breaks.insert(breaks.end(), fresh.cbegin(), fresh.cend());
-    for (auto it = std::lower_bound(firstInParagraph, _breaks.cend(), paragraphEnd - delta); it != _breaks.cend();
-         ++it) {
-        breaks.push_back(*it + delta);
-    }
-    _breaks = std::move(breaks);
+    _breaks = noteSpliced(_breaks, fresh, paragraphStart, paragraphEnd, delta);
+    _cuts = noteSpliced(_cuts, freshCuts, paragraphStart, paragraphEnd, delta);
     return change;
 }
 

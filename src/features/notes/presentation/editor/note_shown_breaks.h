@@ -9,13 +9,15 @@ namespace kestrine {
 
 // Where the edit field's document holds shown breaks (core/text/shown_breaks.h) in the text it
 // displays for a note: the displayed text's long runs without a break opportunity get a zero-width
-// space every few graphemes (kShownBreakEvery), so Qt lays them out in linear time. Nothing
-// else sees them: the field maps its document's positions through this to displayed positions (and
-// through its display map to the note text), and copies the note text.
+// space every few graphemes (kShownBreakEvery), so Qt lays them out in linear time, and a long
+// paragraph goes on in a new block every kLongestShownBlock units or so (a cut: a paragraph
+// separator in the document), so Qt lays it out a block at a time. Nothing else sees them: the field
+// maps its document's positions through this to displayed positions (and through its display map to
+// the note text), and copies the note text.
 //
-// A break before displayed character d belongs to that character. Its document position is
-// `character(d)`; the caret at displayed position d stands after it (`caret(d)`), so the position
-// just before a break is one the field never keeps.
+// A break (a zero-width space or a cut) before displayed character d belongs to that character. Its
+// document position is `character(d)`; the caret at displayed position d stands after it
+// (`caret(d)`), so the position just before a break is one the field never keeps.
 class NoteShownBreaks final {
 public:
     static NoteShownBreaks of(QStringView display);
@@ -30,8 +32,8 @@ public:
         int documentTo = 0;
     };
     // After displayed [start, oldEnd) became [start, newEnd) of `display`, the displayed text now:
-    // the breaks of the paragraph around the change are found anew, the others kept. The change
-    // covers the changed text and every break that came or went.
+    // the breaks and cuts of the paragraph around the change are found anew, the others kept. The
+    // change covers the changed text and every break or cut that came, went or changed its kind.
     Change update(QStringView display, int start, int oldEnd, int newEnd);
 
     int character(int display) const;
@@ -43,12 +45,15 @@ public:
     // Displayed [from, to) as the document shows it: the breaks before its characters put in.
     QString shown(QStringView display, int from, int to) const;
     const std::vector<int>& breaks() const { return _breaks; }
+    // The breaks that are cuts, a part of `breaks()`.
+    const std::vector<int>& cuts() const { return _cuts; }
 
 private:
     // Breaks before `display`.
     int before(int display) const;
 
     std::vector<int> _breaks;
+    std::vector<int> _cuts;
 };
 
 } // namespace kestrine

@@ -64,7 +64,7 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
                 }
             });
         // The open note's editor follows the learner itself (its view's watcher).
-        _learner = LearnerWatcher(*container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(*container, this, [this] { learnerChanged(); });
     }
 }
 

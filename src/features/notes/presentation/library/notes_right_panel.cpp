@@ -209,11 +209,11 @@ void NotesRightPanel::setActiveTab(Tab tab)
 void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
-    _learner = LearnerWatcher(container, this, [this](const AccountGuard& learner) {
-        _local = !learner.usesService();
+    _learner = LearnerWatcher(container, this, [this] {
+        _local = !_learner.key().guard().usesService();
         refresh();
     });
-    _local = !_learner.learner().usesService();
+    _local = !_learner.key().guard().usesService();
 }
 
 void NotesRightPanel::watchArticle()

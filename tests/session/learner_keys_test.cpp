@@ -1,0 +1,117 @@
+// A screen names a learner's data only by the key its learner watcher handed it: the providers of
+// one learner's data are families keyed by `LearnerKey`, there is no provider of that data without
+// a key, and nothing but a watcher (and the tests' own key) makes one. Each way a screen could take
+// the learner of the moment instead is asked here as a constraint that holds only when the
+// expression would compile; what is open compiles.
+#include "core/session/learner_watcher.h"
+#include "features/annotations/annotation_providers.h"
+#include "features/books/books_providers.h"
+#include "features/community/community_providers.h"
+#include "features/documents/document_providers.h"
+#include "features/income/income_providers.h"
+#include "features/member/member_providers.h"
+#include "features/notebooks/notebook_providers.h"
+#include "features/quickcapture/quickcapture_providers.h"
+#include "features/reader/reader_providers.h"
+#include "features/study/study_providers.h"
+#include "features/tablet/tablet_providers.h"
+#include "features/vocabulary/vocabulary_providers.h"
+#include "support/app_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+using namespace kestrine;
+
+namespace {
+
+// A provider read as it stands, without a member's argument: only a single provider has a key.
+template <class P>
+concept ReadWithoutAKey = requires(const P& provider)
+{
+    provider.key();
+};
+// A family member named by something other than a watcher's key.
+template <class F, class Argument>
+concept NamedBy = requires(const F& family, const Argument& argument)
+{
+    family(argument);
+};
+// A key made past the watcher: from nothing, from the guard of the moment, from a learner.
+static_assert(!std::is_default_constructible_v<LearnerKey>);
+static_assert(!std::is_constructible_v<LearnerKey, AccountGuard>);
+static_assert(!std::is_constructible_v<LearnerKey, Learner>);
+static_assert(!std::is_convertible_v<AccountGuard, LearnerKey>);
+
+// Each family of one learner's data: no provider without a key, no member for the guard or the
+// learner of the moment, one for a key.
+template <class F> constexpr bool keyedOnly()
+{
+    return !ReadWithoutAKey<
+               F> && !NamedBy<F, AccountGuard> && !NamedBy<F, Learner> && !NamedBy<F, qint64> && NamedBy<F, LearnerKey>;
+}
+static_assert(keyedOnly<decltype(materialLocalServiceProvider)>());
+static_assert(keyedOnly<decltype(localMaterialsProvider)>());
+static_assert(keyedOnly<decltype(bookshelfProvider)>());
+static_assert(keyedOnly<decltype(bookCopiesProvider)>());
+static_assert(keyedOnly<decltype(todayShootLogProvider)>());
+static_assert(keyedOnly<decltype(localVocabularyRepositoryProvider)>());
+static_assert(keyedOnly<decltype(vocabularyRemoteProvider)>());
+static_assert(keyedOnly<decltype(vocabularyStatsProvider)>());
+// A family keyed by more than the learner takes the key with the rest.
+template <class F, class Item> constexpr bool keyedWith()
+{
+    return !ReadWithoutAKey<F> && !NamedBy<F, Item> && NamedBy<F, LearnersOwn<Item>>;
+}
+static_assert(keyedOnly<decltype(studyRemoteProvider)>());
+static_assert(keyedOnly<decltype(studyRepositoryProvider)>());
+static_assert(keyedOnly<decltype(studyCardsProvider)>());
+static_assert(keyedOnly<decltype(studyNotebookNamesProvider)>());
+static_assert(keyedWith<decltype(studyChaptersProvider), QString>());
+static_assert(keyedWith<decltype(documentCardsProvider), QString>());
+static_assert(keyedOnly<decltype(tabletRepositoryProvider)>());
+static_assert(keyedOnly<decltype(notebookRepositoryProvider)>());
+static_assert(keyedOnly<decltype(notebooksProvider)>());
+static_assert(keyedOnly<decltype(documentRepositoryProvider)>());
+static_assert(keyedOnly<decltype(annotationRepositoryProvider)>());
+static_assert(keyedOnly<decltype(readingStoreProvider)>());
+static_assert(keyedWith<decltype(learningDocumentProvider), QString>());
+static_assert(keyedWith<decltype(documentAnnotationsProvider), QString>());
+static_assert(keyedWith<decltype(notebookReadingProvider), QString>());
+static_assert(keyedOnly<decltype(communityFeedCacheProvider)>());
+static_assert(keyedWith<decltype(communityFeedProvider), CommunityFeedParams>());
+static_assert(keyedOnly<decltype(assetStoreProvider)>());
+static_assert(keyedWith<decltype(inkNotesProvider), QString>());
+static_assert(keyedWith<decltype(sourcePagesProvider), QString>());
+static_assert(keyedWith<decltype(assetBytesProvider), QString>());
+static_assert(keyedWith<decltype(localVocabulariesProvider), VocabularyFilter>());
+static_assert(keyedWith<decltype(deleteVocabularyProvider), qint64>());
+static_assert(keyedWith<decltype(updateVocabularyNoteProvider), VocabularyNoteChange>());
+static_assert(keyedWith<decltype(updateVocabularyStatusProvider), VocabularyStatusChange>());
+static_assert(keyedOnly<decltype(incomeSummaryProvider)>());
+static_assert(keyedOnly<decltype(paymentAccountProvider)>());
+static_assert(keyedOnly<decltype(incomeRecordsProvider)>());
+static_assert(keyedOnly<decltype(incomeWithdrawalsProvider)>());
+static_assert(keyedOnly<decltype(memberStatusProvider)>());
+
+// The same constraints hold for what is open: a single provider is read as it stands, a key is copied.
+static_assert(ReadWithoutAKey<decltype(publicMaterialsProvider)>);
+static_assert(ReadWithoutAKey<decltype(memberPlansProvider)>);
+static_assert(std::is_copy_constructible_v<LearnerKey>);
+
+TEST(LearnerKeys, AKeyStandsForOneStayOfTheLearnerInTheSession)
+{
+    // The proof of the rule is the compilation of this file; at run time, a key is the guard of the
+    // learner it was made for, equal to the keys of the same stay.
+    ProviderContainer container({ test::fixedSession(test::signedInSession()) });
+    QObject screen;
+    const LearnerWatcher watcher(container, &screen);
+    EXPECT_EQ(watcher.key().learner().account(), 7);
+    EXPECT_TRUE(watcher.key().guard().holds());
+    EXPECT_EQ(watcher.key(), test::learnerKeyOf(container));
+    EXPECT_FALSE(LearnerWatcher().key().guard().holds());
+    EXPECT_FALSE(LearnerWatcher().key() == watcher.key());
+}
+
+} // namespace
