@@ -14,7 +14,7 @@ the secure store take only what one forms, and an account's declaration without 
 does not build. Database tables are declared by KESTRINE_DEFINE_TABLE, KESTRINE_DECLARE_TABLE and
 KESTRINE_DEFINE_READ_ONLY_TABLE.
 
-docs/design.md keeps, under "## Stores of learner data", a table of five columns: what the store is,
+docs/design/stores.md keeps, under "## The stores", a table of five columns: what the store is,
 its kind (table, folder, file, metadata, setting, secure), its names in backticks (a declared
 store's whole name, the folders it lies in first), its scope, and its owner column or key part.
 
@@ -47,7 +47,8 @@ import os
 import re
 import sys
 
-SECTION = "## Stores of learner data"
+STORES_PAGE = "docs/design/stores.md"
+SECTION = "## The stores"
 DECLARATIONS = "src/core/storage/stores.h"
 KINDS = ("table", "folder", "file", "metadata", "setting", "secure")
 TABLE_SCOPES = ("device", "one account", "shared on this device")
@@ -251,7 +252,7 @@ def compare(stores, rows):
         found = listed.get(key, [])
         if not found:
             problems.append(("declaration", store["line"],
-                             '%s "%s" is not in the stores table of docs/design.md' % key))
+                             '%s "%s" is not in the stores table of %s' % (key + (STORES_PAGE,))))
             continue
         if len(found) > 1:
             problems.append(("design", found[1][0], '%s "%s" is listed twice' % key))
@@ -363,11 +364,10 @@ def read(path):
 
 
 def check(root):
-    design_path = os.path.join(root, "docs", "design.md")
-    rows = listed_stores(read(design_path))
-    problems = [("docs/design.md", number, message) for number, message in table_problems(rows)]
+    rows = listed_stores(read(os.path.join(root, *STORES_PAGE.split("/"))))
+    problems = [(STORES_PAGE, number, message) for number, message in table_problems(rows)]
     if not rows:
-        problems.append(("docs/design.md", 1, "no stores table under %r" % SECTION))
+        problems.append((STORES_PAGE, 1, "no stores table under %r" % SECTION))
     declaration_path = os.path.join(root, DECLARATIONS)
     stores = []
     if os.path.exists(declaration_path):
@@ -376,7 +376,7 @@ def check(root):
     else:
         problems.append((DECLARATIONS, 1, "the declaration of the stores is missing"))
     for where, line, message in compare(stores, rows):
-        problems.append(("docs/design.md" if where == "design" else DECLARATIONS, line, message))
+        problems.append((STORES_PAGE if where == "design" else DECLARATIONS, line, message))
     tables_in_code = set()
     listed_tables = set()
     for _, row in rows:
@@ -388,7 +388,7 @@ def check(root):
         for line, name in tables_in(text):
             tables_in_code.add(name)
             if name not in listed_tables:
-                problems.append((relative, line, 'table "%s" is not in the stores table of docs/design.md' % name))
+                problems.append((relative, line, 'table "%s" is not in the stores table of %s' % (name, STORES_PAGE)))
         twin = twin_of(path)
         for line, message in source_problems(relative, text, read(twin) if twin else ""):
             problems.append((relative, line, message))
@@ -396,7 +396,7 @@ def check(root):
         if len(row) >= 3 and row[1] == "table":
             for name in names_in(row[2]):
                 if name not in tables_in_code:
-                    problems.append(("docs/design.md", number, 'table "%s" is listed but not declared' % name))
+                    problems.append((STORES_PAGE, number, 'table "%s" is listed but not declared' % name))
     return sorted(set(problems))
 
 

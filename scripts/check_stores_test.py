@@ -32,9 +32,9 @@ struct Stores final {
 };
 """
 
-TABLE = """# Design notes
+TABLE = """# Stores of learner data
 
-## Stores of learner data
+## The stores
 Words before the table.
 
 | store | kind | names | scope | owner column or key part |
@@ -115,15 +115,15 @@ class CompareTest(unittest.TestCase):
         cases = [
             # A store declared but not listed: a new folder, a key built from parts.
             (replaced(DECLARED, "\n};\n", '\n    static constexpr FolderStore<StoreScope::device> decks { "decks" };\n};\n'),
-             TABLE, ['folder "decks" is not in the stores table of docs/design.md']),
+             TABLE, ['folder "decks" is not in the stores table of docs/design/stores.md']),
             (replaced(DECLARED, "\n};\n", "\n    static constexpr MetadataStore<StoreScope::device, qint64> searchHistory "
                                         '{ "search.history.<n>" };\n};\n'),
-             TABLE, ['metadata "search.history.<n>" is not in the stores table of docs/design.md']),
+             TABLE, ['metadata "search.history.<n>" is not in the stores table of docs/design/stores.md']),
             # Listed but not declared (or listed with another kind).
             (DECLARED, replaced(TABLE, "`backups` |", "`backups`, `backups/old` |"),
              ['folder "backups/old" is listed but not declared in src/core/storage/stores.h']),
             (DECLARED, replaced(TABLE, "| archives | file |", "| archives | folder |"),
-             ['file "backups/vellumix-backup-<time>.zip" is not in the stores table of docs/design.md',
+             ['file "backups/vellumix-backup-<time>.zip" is not in the stores table of docs/design/stores.md',
               'folder "backups/vellumix-backup-<time>.zip" is listed but not declared in src/core/storage/stores.h']),
             # A scope that is not the declared one.
             (DECLARED, replaced(TABLE, "`local_anonymous_id` | device", "`local_anonymous_id` | one account"),
@@ -265,7 +265,7 @@ class CheckTest(unittest.TestCase):
 
     def test_a_whole_tree_passes_and_each_fault_in_it_fails(self):
         listed = {
-            "docs/design.md": TABLE,
+            "docs/design/stores.md": TABLE,
             "src/core/storage/stores.h": DECLARED,
             "src/core/persistence/tables/words.cpp":
                 'KESTRINE_DEFINE_TABLE(WordsTable, Word, WordsCompanion, "local_vocabularies", C, WithRowid, "id")',
@@ -282,7 +282,7 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(
             [(relative, message.split(";")[0]) for relative, _, message in check_stores.check(self.tree(faulty))],
             [("src/features/backups/backup_writer.cpp", "a path put together with filePath()"),
-             ("src/features/decks/deck_table.cpp", 'table "decks" is not in the stores table of docs/design.md')])
+             ("src/features/decks/deck_table.cpp", 'table "decks" is not in the stores table of docs/design/stores.md')])
 
         stale = dict(listed)
         del stale["src/core/persistence/tables/words.cpp"]

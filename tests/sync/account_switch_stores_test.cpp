@@ -1,4 +1,4 @@
-// Every store that keeps one account's data (the stores table of docs/design.md) as rows of the
+// Every store that keeps one account's data (the stores table of docs/design/stores.md) as rows of the
 // switch runner: Anna writes hers through the application's own path, Ben signs in, and Ben neither
 // reads nor extends nor sends what is hers; what Ben writes is stored as his, never as hers; her next
 // session finds hers as she left it.

@@ -12,7 +12,7 @@ struct Stores;
 // folder), an `app_metadata` key, a preferences key, or a secure-store key.
 enum class StoreKind { folder, file, metadata, setting, secure };
 
-// Whose data a store keeps, as the scope column of the stores table (docs/design.md) says it:
+// Whose data a store keeps, as the scope column of the stores table (docs/design/stores.md) says it:
 // - device: one for whoever uses this machine ("device");
 // - account: one account's, its owner part (`<owner>`, `<account>` or `<user id>`) first in its
 //   name, so it cannot be named without its owner ("one account");

@@ -10,7 +10,7 @@ namespace kestrine {
 // given when the store is named, a store of one account's owner first. The storage root's folders
 // (`AppPaths::ensure`), the metadata (`appmetadata::`), the preferences and the secure store
 // (`SecureKeys`) take these and nothing else, and a declaration can be made nowhere but here; the
-// stores table of docs/design.md lists each of them, by these names and scopes, and the test run
+// stores table of docs/design/stores.md lists each of them, by these names and scopes, and the test run
 // compares the two (`StoresListed`, scripts/check_stores.py).
 struct Stores final {
     Stores() = delete;

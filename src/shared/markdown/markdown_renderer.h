@@ -19,7 +19,7 @@ namespace kestrine {
 //
 // Formulas and code colours come from a script engine on a worker thread and never block: what is
 // cached is built at once, anything else shows a placeholder (the formula's source, plain code) that
-// the document's MarkdownLiveUpdates replaces when the answer comes (see docs/design.md).
+// the document's MarkdownLiveUpdates replaces when the answer comes (see docs/design/markdown.md).
 class MarkdownRenderer final {
 public:
     explicit MarkdownRenderer(MarkdownOptions options = {});

@@ -22,7 +22,7 @@ struct NoteImageResult {
     bool ok() const { return !image.isNull(); }
 };
 
-// Loads the pictures of note images (see docs/design.md, "Note images"):
+// Loads the pictures of note images (see docs/design/notes-editor.md, "Image sources"):
 // - web addresses and the service's "/uploads/" paths through the token-less image loader;
 // - a local path ("/…", "file://…") only when it lies inside the storage root, checked on the
 //   canonical path, since note texts come from the service, web imports and other learners; any
