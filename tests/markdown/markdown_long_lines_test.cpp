@@ -52,7 +52,8 @@ const LongLineShape kLongLineShapes[] = {
     { "brackets", [](qsizetype bytes) { return repeatedTo(QStringLiteral("["), bytes); } },
     { "tags left as text", [](qsizetype bytes) { return repeatedTo(QStringLiteral("<b>"), bytes); } },
     { "marks side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("*a_"), bytes); } },
-    { "bold between letters", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a**b"), bytes); } },
+    { "bold between letters", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a**b"), bytes); },
+        sameBytesAsWords },
     { "no-break spaces", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u00A0"), bytes); } },
     { "Chinese closing marks", [](qsizetype bytes) { return repeatedTo(QStringLiteral("。"), bytes); } },
     // The code font has no zero-width space, which Qt shaped apart in a fallback font.
@@ -149,6 +150,31 @@ TEST(MarkdownLongLines, AShapeIsLaidOutInTheViewAsFastAsTheSameBytesAsWordsThere
         const auto [hostileMs, wordsMs] = leastCpuMs([&] { layOutInView(hostile); }, [&] { layOutInView(words); });
         EXPECT_LT(hostileMs, 2 * wordsMs + 2) << hostileMs << " ms against " << wordsMs << " ms for words";
     }
+}
+
+TEST(MarkdownLongLines, ABlockShowsItsFirstSpansInTheirLookAndTheRestAsText)
+{
+    // Past kMarkdownSpansPerBlock in one paragraph, bold shows as the text around it; the next
+    // paragraph has its own.
+    const int spans = kMarkdownSpansPerBlock + 50;
+    const QString paragraph = QStringLiteral("**b** ").repeated(spans).trimmed();
+    QTextDocument document;
+    MarkdownRenderer().renderDocument(document, paragraph + QStringLiteral("\n\n**next**"));
+    int bold = 0;
+    int boldInLast = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().fontWeight() < QFont::Bold) {
+                continue;
+            }
+            const int count = int(it.fragment().text().count(QLatin1Char('b')));
+            bold += count;
+            boldInLast += block.next().isValid() ? 0 : int(it.fragment().text().size());
+        }
+    }
+    EXPECT_EQ(bold, kMarkdownSpansPerBlock);
+    EXPECT_EQ(boldInLast, 4);
+    EXPECT_EQ(copiedWhole(document), QStringLiteral("b ").repeated(spans).trimmed() + QStringLiteral("\nnext"));
 }
 
 TEST(MarkdownLongLines, ALongRunCopiesAsWrittenWithItsLookAndNoBreaks)

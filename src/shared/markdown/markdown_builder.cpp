@@ -229,6 +229,7 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
         return;
     }
     _leafEnded = false;
+    _spansInBlock = 0;
     if (type == MD_BLOCK_TABLE && !_replayingTable) {
         _table = std::make_unique<MarkdownTableCapture>(detail);
         return;
@@ -384,7 +385,7 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
     case MD_SPAN_STRONG:
     case MD_SPAN_DEL:
     case MD_SPAN_CODE:
-        pushFormat(spanFormat(type, QString()), type);
+        pushFormat(++_spansInBlock > kMarkdownSpansPerBlock ? QTextCharFormat() : spanFormat(type, QString()), type);
         break;
     case MD_SPAN_A:
         // Links do not nest: with math on md4c finds an address in a link's label ("[http://a](b)"),
