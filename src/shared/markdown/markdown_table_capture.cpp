@@ -106,6 +106,13 @@ void MarkdownTableCapture::text(int type, const QString& text)
     if (type == MD_TEXT_BR || type == MD_TEXT_HTML || type == MD_TEXT_LATEXMATH) {
         _simple = false;
     }
+    // md4c hands ordinary text over in pieces around every mark it looked at (each escaped "|" of a
+    // cell is one): one event for each held a megabyte's cell as half a million of them.
+    if (type == MD_TEXT_NORMAL && !_events.isEmpty() && _events.last().kind == Kind::Text
+        && _events.last().type == MD_TEXT_NORMAL) {
+        _events.last().text += text;
+        return;
+    }
     Event piece = event(Kind::Text, type);
     piece.text = text;
     _events.append(piece);
