@@ -40,7 +40,7 @@ struct Field {
 TEST(LongRunWrap, ALongRunIsLaidOutAsFastAsTheSameBytesAsWords)
 {
     // 256 KB of "&" in a plain text field took 5.9 s in one step, the same bytes as words 70 ms.
-    constexpr qsizetype kBytes = 64 * 1024;
+    constexpr qsizetype kBytes = 128 * 1024;
     struct Case {
         const char* name;
         std::function<void(QPlainTextEdit&, const QString&)> put;
@@ -67,7 +67,9 @@ TEST(LongRunWrap, ALongRunIsLaidOutAsFastAsTheSameBytesAsWords)
                 c.put(words.edit, sameBytesAsWords(kBytes));
                 layOut(words.edit);
             });
-        EXPECT_LT(hostileMs, 4 * wordsMs + 2) << hostileMs << " ms against " << wordsMs << " ms for words";
+        // Breaking the run at word boundaries took 26 to 50 times the words at this size; a loaded
+        // machine moves the linear ratio (1.4 to 2 alone) up to 6 now and then.
+        EXPECT_LT(hostileMs, 10 * wordsMs + 2) << hostileMs << " ms against " << wordsMs << " ms for words";
         // Nothing of the text changes.
         EXPECT_TRUE(hostile.edit.toPlainText().endsWith(QString(kBytes, QLatin1Char('&'))));
     }
