@@ -52,8 +52,7 @@ const LongLineShape kLongLineShapes[] = {
     { "brackets", [](qsizetype bytes) { return repeatedTo(QStringLiteral("["), bytes); } },
     { "tags left as text", [](qsizetype bytes) { return repeatedTo(QStringLiteral("<b>"), bytes); } },
     { "marks side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("*a_"), bytes); } },
-    { "bold between letters", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a**b"), bytes); },
-        sameBytesAsWords },
+    { "bold between letters", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a**b"), bytes); } },
     { "no-break spaces", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u00A0"), bytes); } },
     { "Chinese closing marks", [](qsizetype bytes) { return repeatedTo(QStringLiteral("。"), bytes); } },
     // The code font has no zero-width space, which Qt shaped apart in a fallback font.
