@@ -14,8 +14,22 @@
 namespace kestrine {
 
 namespace {
+
 Q_LOGGING_CATEGORY(lcUnfinishedBooks, "kestrine.books.unfinished", QtWarningMsg)
+
+// Files what a repair found, for each learner to be told when next looked for: the learner at the
+// device hears of all of their books, every other learner only of what was removed.
+QCoro::Task<> keepRepairNotices(
+    std::shared_ptr<AppDatabase> database, BookImport::UnfinishedByOwner repaired, std::optional<qint64> atDevice)
+{
+    for (const auto& [owned, books] : repaired) {
+        auto keeping = UnfinishedBooksNotices::keep(
+            database, owned, owned == atDevice ? books : BookImport::UnfinishedBooks { {}, books.removed });
+        co_await std::move(keeping);
+    }
 }
+
+} // namespace
 
 QCoro::Task<> repairUnfinishedBooksAtStart(PageContext context, QDateTime runStarted)
 {
@@ -39,6 +53,7 @@ QCoro::Task<> UnfinishedBooksNotice::repair(QDateTime runStarted)
 {
     const QPointer<UnfinishedBooksNotice> self = this;
     const QPointer<ProviderContainer> container = _context.container;
+    const std::shared_ptr<AppDatabase> database = container->read(appDatabaseProvider);
     BookImport::UnfinishedByOwner repaired;
     try {
         BookImport import = MaterialLocalService::repairOfImports(*container);
@@ -49,10 +64,24 @@ QCoro::Task<> UnfinishedBooksNotice::repair(QDateTime runStarted)
             << "unfinished books not repaired:" << errorText(std::current_exception());
         co_return;
     }
-    if (repaired.empty() || !self || !container) {
+    if (repaired.empty()) {
         co_return;
     }
-    container->notifier(localMaterialsChangesProvider).landed();
+    if (container) {
+        container->notifier(localMaterialsChangesProvider).landed();
+    }
+    if (!self) {
+        // The window that would tell closed meanwhile: each learner hears of what was removed the
+        // next time the notices are looked for.
+        try {
+            auto keeping = keepRepairNotices(database, std::move(repaired), std::nullopt);
+            co_await std::move(keeping);
+        } catch (...) {
+            qCWarning(lcUnfinishedBooks).noquote()
+                << "unfinished books not kept:" << errorText(std::current_exception());
+        }
+        co_return;
+    }
     _repaired = std::move(repaired);
     auto updating = update();
     co_await std::move(updating);
@@ -97,14 +126,10 @@ QCoro::Task<> UnfinishedBooksNotice::fileAndTell()
     const std::shared_ptr<AppDatabase> database = container->read(appDatabaseProvider);
     try {
         if (_repaired) {
-            const BookImport::UnfinishedByOwner repaired = std::move(*_repaired);
+            BookImport::UnfinishedByOwner repaired = std::move(*_repaired);
             _repaired.reset();
-            for (const auto& [owned, books] : repaired) {
-                // Another learner hears only of what was removed, and only when they come.
-                auto keeping = UnfinishedBooksNotices::keep(
-                    database, owned, owned == owner ? books : BookImport::UnfinishedBooks { {}, books.removed });
-                co_await std::move(keeping);
-            }
+            auto keeping = keepRepairNotices(database, std::move(repaired), owner);
+            co_await std::move(keeping);
         }
         auto taking = UnfinishedBooksNotices::take(database, owner);
         const BookImport::UnfinishedBooks told = co_await std::move(taking);
