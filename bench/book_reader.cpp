@@ -216,11 +216,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
-        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
-    const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
+    const bench::LocalBenchStorage storage;
+    const QString root = storage.root;
     const QString images = root + QStringLiteral("/epub/%1/images").arg(kBookId);
     QDir().mkpath(images);
     for (int i = 0; i < kPictures; ++i) {
@@ -228,10 +225,7 @@ int main(int argc, char** argv)
         image.fill(QColor::fromHsv(i * 37 % 360, 120, 160));
         image.save(QStringLiteral("%1/%2_pic.png").arg(images).arg(i), "PNG");
     }
-    auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
-    ProviderContainer container(
-        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
-            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    ProviderContainer container(storage.overrides());
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The book is the local learner's, read through their store as the reader page reads it.
     const LearnerWatcher learner(container, &app);
@@ -340,6 +334,6 @@ int main(int argc, char** argv)
     std::printf("first screen / a plain document's first screen = %.2f (goal: below 5); %.1f ms against %.1f ms\n",
         first / plainFirst, first, plainFirst);
     container.flushDisposals();
-    QCoro::waitFor(db->close());
+    QCoro::waitFor(storage.db->close());
     return 0;
 }

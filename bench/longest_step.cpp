@@ -167,15 +167,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     SteppedApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
-        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
-    const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
-    auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
-    ProviderContainer container(
-        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
-            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    const bench::LocalBenchStorage storage;
+    ProviderContainer container(storage.overrides());
     QCoro::waitFor(container.future(sessionControllerProvider));
 
     QWidget window;
@@ -257,6 +250,6 @@ int main(int argc, char** argv)
                 "(goal: within 2x the words' step, growth below 6)\n",
         longest / kFrameBudgetMs, longestWords / kFrameBudgetMs, worstGrowth);
     container.flushDisposals();
-    QCoro::waitFor(db->close());
+    QCoro::waitFor(storage.db->close());
     return 0;
 }

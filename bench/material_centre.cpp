@@ -80,16 +80,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
-        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
-    const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
-    auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
+    const bench::LocalBenchStorage storage;
+    const QString root = storage.root;
+    const std::shared_ptr<AppDatabase> db = storage.db;
     seed(*db, root + QStringLiteral("/covers"));
-    ProviderContainer container(
-        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
-            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    ProviderContainer container(storage.overrides());
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The list itself is loaded once before the rounds, for the learner the screens are told of: the
     // figure is the screen's.
