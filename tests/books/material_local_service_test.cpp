@@ -8,6 +8,8 @@
 #include "features/books/books_providers.h"
 #include "features/books/data/material_records.h"
 #include "features/books/data/unfinished_books_notices.h"
+#include "features/books/presentation/unfinished_books_notice.h"
+#include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 
 #include <QDir>
@@ -655,6 +657,37 @@ TEST_F(MaterialLocalServiceTest, UnfinishedBooksNoticesAreKeptByOwnerAndToldOnce
     EXPECT_EQ(await(UnfinishedBooksNotices::take(db, -1)), (Books { {}, { QStringLiteral("local") } }));
     await(appmetadata::write(*db, Stores::unfinishedBooksNotice.of(22), QStringLiteral("{not json")));
     EXPECT_EQ(await(UnfinishedBooksNotices::take(db, 22)), Books {});
+}
+
+// The window that would tell of a book the start-up repair removed closes while the repair runs: the
+// book's learner is still told, the next time the notices are looked for.
+TEST_F(MaterialLocalServiceTest, AWindowClosedWhileTheRepairRunsKeepsItsNotice)
+{
+    // A card of the local learner whose copy is gone, left without chapter rows: it cannot be
+    // completed.
+    const qint64 id = await(db->insert(UserMaterialsCompanion::insert({ .userId = -1,
+                                                                          .name = QStringLiteral("gone"),
+                                                                          .type = QStringLiteral("EPUB"),
+                                                                          .fileSuffix = QStringLiteral("epub"),
+                                                                          .sourceType = QStringLiteral("upload_file") },
+        { .localFilePath = std::optional<QString>(root(QStringLiteral("books/gone.epub"))),
+            .createdAt = QDateTime::currentDateTimeUtc().addDays(-1) })));
+    QDir().mkpath(root(QStringLiteral("epub/%1").arg(id)));
+    QFile half(root(QStringLiteral("epub/%1/chapter_001.md").arg(id)));
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write("a");
+    half.close();
+
+    auto window = std::make_unique<QWidget>();
+    auto* overlays = new OverlayHost(clock, window.get());
+    QCoro::Task<> repairing = repairUnfinishedBooksAtStart(
+        PageContext { container.get(), nullptr, overlays }, QDateTime::currentDateTimeUtc());
+    ASSERT_FALSE(repairing.isReady()) << "the repair ended before the window closed";
+    window.reset();
+    await(std::move(repairing));
+    EXPECT_TRUE(await(db->select<UserMaterialsTable>()).empty()) << "the card was not removed";
+    EXPECT_EQ(
+        await(UnfinishedBooksNotices::take(db, -1)), (BookImport::UnfinishedBooks { {}, { QStringLiteral("gone") } }));
 }
 
 TEST(UnfinishedBooks, OneSentenceForWhatWasFound)

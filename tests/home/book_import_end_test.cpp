@@ -9,9 +9,6 @@
 #include "core/persistence/persistence_providers.h"
 #include "features/books/books_providers.h"
 #include "features/books/data/local_epub_parser.h"
-#include "features/books/data/unfinished_books_notices.h"
-#include "features/books/presentation/unfinished_books_notice.h"
-#include "shared/widgets/overlay_host.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,39 +64,6 @@ protected:
         return { materials, chapters };
     }
 };
-
-// The window that would tell of a book the repair removed closes while the repair runs: the book's
-// learner is still told, the next time the notice is looked for.
-TEST_F(BookImportEndTest, AWindowClosedWhileTheRepairRunsKeepsItsNotice)
-{
-    start();
-    const std::shared_ptr<AppDatabase> database = container().read(appDatabaseProvider);
-    // A card of the learner signed in (`signedInSession`) whose copy is gone: it cannot be completed.
-    const qint64 id
-        = await(database->insert(UserMaterialsCompanion::insert({ .userId = 7,
-                                                                    .name = QStringLiteral("gone"),
-                                                                    .type = QStringLiteral("EPUB"),
-                                                                    .fileSuffix = QStringLiteral("epub"),
-                                                                    .sourceType = QStringLiteral("upload_file") },
-            { .localFilePath = std::optional<QString>(root(QStringLiteral("books/gone.epub"))),
-                .createdAt = QDateTime::currentDateTimeUtc().addDays(-1) })));
-    QDir().mkpath(root(QStringLiteral("epub/%1").arg(id)));
-    QFile half(root(QStringLiteral("epub/%1/chapter_001.md").arg(id)));
-    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
-    half.write("a");
-    half.close();
-
-    auto window = std::make_unique<QWidget>();
-    auto* overlays = new OverlayHost(clock, window.get());
-    QCoro::Task<> repairing = repairUnfinishedBooksAtStart(
-        PageContext { &container(), nullptr, overlays }, QDateTime::currentDateTimeUtc());
-    ASSERT_FALSE(repairing.isReady()) << "the repair ended before the window closed";
-    window.reset();
-    await(std::move(repairing));
-    EXPECT_EQ(storedRows().first, size_t(0)) << "the card was not removed";
-    EXPECT_EQ(await(UnfinishedBooksNotices::take(database, 7)),
-        (BookImport::UnfinishedBooks { {}, { QStringLiteral("gone") } }));
-}
 
 } // namespace
 
