@@ -1,5 +1,8 @@
 #include "core/network/http_types.h"
 
+#include "core/async/run_on_worker.h"
+#include "core/network/http_client.h"
+
 namespace kestrine {
 
 namespace {
@@ -40,6 +43,13 @@ std::optional<QByteArray> HttpHeaders::value(const QByteArray& name) const
         }
     }
     return std::nullopt;
+}
+
+HttpResponse::~HttpResponse()
+{
+    if (body.size() > kDecodeOnCallerBytes && (data.is_object() || data.is_array())) {
+        releaseOnWorker(std::move(data));
+    }
 }
 
 std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const
