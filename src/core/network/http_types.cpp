@@ -3,6 +3,8 @@
 #include "core/async/run_on_worker.h"
 #include "core/network/http_client.h"
 
+#include <utility>
+
 namespace kestrine {
 
 namespace {
@@ -47,8 +49,9 @@ std::optional<QByteArray> HttpHeaders::value(const QByteArray& name) const
 
 HttpResponse::~HttpResponse()
 {
-    if (body.size() > kDecodeOnCallerBytes && (data.is_object() || data.is_array())) {
-        releaseOnWorker(std::move(data));
+    // The body goes with it: giving back the pages of tens of megabytes takes milliseconds too.
+    if (body.size() > kDecodeOnCallerBytes) {
+        releaseOnWorker(std::make_pair(std::move(data), std::move(body)));
     }
 }
 

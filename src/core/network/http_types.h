@@ -126,8 +126,8 @@ struct HttpResponse {
     HttpResponse(HttpResponse&&) noexcept = default;
     HttpResponse& operator=(const HttpResponse&) = default;
     HttpResponse& operator=(HttpResponse&&) noexcept = default;
-    // A decoded body as large as one that is decoded on the thread pool is freed there too: freeing a
-    // tree of millions of values takes about as long as reading it did.
+    // A body as large as one that is decoded on the thread pool is freed there too, with its value:
+    // freeing a tree of millions of values takes about as long as reading it did.
     ~HttpResponse();
 
     int statusCode = 0;
