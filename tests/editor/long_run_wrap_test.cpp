@@ -16,7 +16,8 @@
 namespace kestrine {
 namespace {
 
-using test::leastCpuMs;
+using test::compareCpuMs;
+using test::CostComparison;
 using test::sameBytesAsWords;
 
 // Every paragraph of the field laid out, as showing it does.
@@ -58,7 +59,9 @@ TEST(LongRunWrap, ALongRunIsLaidOutAsFastAsTheSameBytesAsWords)
         SCOPED_TRACE(c.name);
         Field hostile;
         Field words;
-        const auto [hostileMs, wordsMs] = leastCpuMs(
+        // Breaking the run at word boundaries took 26 to 50 times the words at this size; a loaded
+        // machine moves the linear ratio (1.4 to 2 alone) up to 6 now and then.
+        const CostComparison compared = compareCpuMs(
             [&] {
                 c.put(hostile.edit, QString(kBytes, QLatin1Char('&')));
                 layOut(hostile.edit);
@@ -66,10 +69,9 @@ TEST(LongRunWrap, ALongRunIsLaidOutAsFastAsTheSameBytesAsWords)
             [&] {
                 c.put(words.edit, sameBytesAsWords(kBytes));
                 layOut(words.edit);
-            });
-        // Breaking the run at word boundaries took 26 to 50 times the words at this size; a loaded
-        // machine moves the linear ratio (1.4 to 2 alone) up to 6 now and then.
-        EXPECT_LT(hostileMs, 10 * wordsMs + 2) << hostileMs << " ms against " << wordsMs << " ms for words";
+            },
+            10, 2);
+        EXPECT_TRUE(compared.holds) << compared.firstMs << " ms against " << compared.secondMs << " ms for words";
         // Nothing of the text changes.
         EXPECT_TRUE(hostile.edit.toPlainText().endsWith(QString(kBytes, QLatin1Char('&'))));
     }

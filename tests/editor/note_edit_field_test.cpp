@@ -19,7 +19,6 @@
 #include "support/thread_time.h"
 
 #include <functional>
-#include <limits>
 #include <memory>
 
 using namespace kestrine;
@@ -371,8 +370,8 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
             field.document()->documentLayout()->documentSize();
         };
     };
-    const auto [hostileMs, wordsMs] = leastCpuMs(load(hostile), load(words));
-    EXPECT_LT(hostileMs, 3 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+    const CostComparison loaded = compareCpuMs(load(hostile), load(words), 3, 0);
+    EXPECT_TRUE(loaded.holds) << loaded.firstMs << " ms against " << loaded.secondMs << " ms for words";
 
     // A paragraph of words as long is laid out a block at a time, a part in each step of the event
     // loop, as the same words in short paragraphs are: Qt laid out a text it was given in one piece
@@ -383,17 +382,21 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
          at = paragraphs.indexOf(QLatin1Char(' '), at + 400)) {
         paragraphs[at] = QLatin1Char('\n');
     }
-    double paragraphMs = std::numeric_limits<double>::max();
-    double paragraphsMs = std::numeric_limits<double>::max();
-    for (int run = 0; run < 3; ++run) {
-        bool stepped = false;
-        paragraphMs = std::min(paragraphMs, longestLoadStepMs(field, paragraph, &stepped));
-        EXPECT_TRUE(stepped) << "the long paragraph was laid out in the step that set it";
-        EXPECT_TRUE(laidOutLinearly(field));
-        paragraphsMs = std::min(paragraphsMs, longestLoadStepMs(field, paragraphs, &stepped));
-    }
-    EXPECT_LT(paragraphMs, 2 * paragraphsMs + 2)
-        << paragraphMs << " ms a step against " << paragraphsMs << " ms for short paragraphs";
+    const CostComparison stepped = compareMeasures(
+        [&] {
+            bool inSteps = false;
+            const double longest = longestLoadStepMs(field, paragraph, &inSteps);
+            EXPECT_TRUE(inSteps) << "the long paragraph was laid out in the step that set it";
+            EXPECT_TRUE(laidOutLinearly(field));
+            return longest;
+        },
+        [&] {
+            bool inSteps = false;
+            return longestLoadStepMs(field, paragraphs, &inSteps);
+        },
+        2, 2);
+    EXPECT_TRUE(stepped.holds) << stepped.firstMs << " ms a step against " << stepped.secondMs
+                               << " ms for short paragraphs";
 
     // A key in the middle of the line, and the layout after it.
     NoteEditField other;
@@ -408,8 +411,8 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
             into.document()->documentLayout()->documentSize();
         };
     };
-    const auto [hostileKeyMs, wordsKeyMs] = leastCpuMs(type(field), type(other));
-    EXPECT_LT(hostileKeyMs, 3 * wordsKeyMs) << hostileKeyMs << " ms against " << wordsKeyMs << " ms for words";
+    const CostComparison typed = compareCpuMs(type(field), type(other), 3, 0);
+    EXPECT_TRUE(typed.holds) << typed.firstMs << " ms against " << typed.secondMs << " ms for words";
 }
 
 TEST(NoteEditFieldTest, ReplacingTheTextLeavesNoValidCursor)

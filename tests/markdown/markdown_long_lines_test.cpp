@@ -147,8 +147,9 @@ TEST(MarkdownLongLines, AShapeIsLaidOutInTheViewAsFastAsTheSameBytesAsWordsThere
         SCOPED_TRACE(shape.name);
         const QString hostile = shape.markdown(256 * 1024);
         const QString words = shape.words(256 * 1024);
-        const auto [hostileMs, wordsMs] = leastCpuMs([&] { layOutInView(hostile); }, [&] { layOutInView(words); });
-        EXPECT_LT(hostileMs, 2 * wordsMs + 2) << hostileMs << " ms against " << wordsMs << " ms for words";
+        const CostComparison compared
+            = compareCpuMs([&] { layOutInView(hostile); }, [&] { layOutInView(words); }, 2, 2);
+        EXPECT_TRUE(compared.holds) << compared.firstMs << " ms against " << compared.secondMs << " ms for words";
     }
 }
 

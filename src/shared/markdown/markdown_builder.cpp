@@ -613,7 +613,7 @@ void MarkdownBuilder::finishMath(bool display)
         placeholder.setProperty(kMarkdownSourceProperty, source);
         updates().expectMath(key, serial, _cursor.position(), int(source.size()));
         _cursor.insertText(source, placeholder);
-        typesetter.requestMath(request);
+        typesetter.requestMath(request, &updates());
     }
     _reuseBlock = false;
     _afterDisplay = display;

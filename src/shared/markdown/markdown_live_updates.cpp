@@ -40,8 +40,34 @@ MarkdownLiveUpdates::MarkdownLiveUpdates(QTextDocument* document)
     , _document(document)
 {
     connect(&MathTypesetter::instance(), &MathTypesetter::mathReady, this, &MarkdownLiveUpdates::mathArrived);
+    connect(document, &QTextDocument::contentsChange, this, &MarkdownLiveUpdates::contentsChanged);
     _hold.setSingleShot(true);
     connect(&_hold, &QTimer::timeout, this, &MarkdownLiveUpdates::flush);
+}
+
+MarkdownLiveUpdates::~MarkdownLiveUpdates()
+{
+    MathTypesetter::withdraw(this);
+}
+
+void MarkdownLiveUpdates::contentsChanged(int, int removed, int)
+{
+    // Emptied (to be built anew, mostly): no placeholder is left to wait for.
+    if (removed == 0 || _flushing || _mathKeys.isEmpty() || _document->characterCount() > 1) {
+        return;
+    }
+    MathTypesetter::withdraw(this);
+    _mathKeys.clear();
+    _readyMath.clear();
+    forgetPlaces();
+}
+
+void MarkdownLiveUpdates::forgetPlaces()
+{
+    _places.clear();
+    _moves.clear();
+    _placesOfKey.clear();
+    _outOfOrder = false;
 }
 
 void MarkdownLiveUpdates::expectMath(const QString& key, int serial, int position, int length)
@@ -191,6 +217,7 @@ void MarkdownLiveUpdates::flush()
     took.start();
     // In one edit block, which also keeps the cursor from asking the layout where it is.
     QTextCursor cursor(_document);
+    _flushing = true;
     cursor.beginEditBlock();
     const auto due = [this] {
         std::vector<size_t> indexes;
@@ -235,12 +262,10 @@ void MarkdownLiveUpdates::flush()
     }
     _readyMath.clear();
     if (_mathKeys.isEmpty()) {
-        _places.clear();
-        _moves.clear();
-        _placesOfKey.clear();
-        _outOfOrder = false;
+        forgetPlaces();
     }
     cursor.endEditBlock();
+    _flushing = false;
     _lastFlushMs = took.elapsed();
     _sinceFlush.start();
     emit updated();
