@@ -75,7 +75,26 @@ QString plainTextMarkdown(const QString& text, TextWork* work)
                 }
                 run.text(plainWithoutTrailingSpace(paragraph[i]));
             }
-            out.append(run.take());
+            // What would begin a block at a line's start (a heading's "#", a list's "1.") stays text.
+            const QString written = run.take();
+            const QStringView lines = written;
+            for (qsizetype at = 0; at <= lines.size();) {
+                qsizetype end = lines.indexOf(u'\n', at);
+                if (end < 0) {
+                    end = lines.size();
+                }
+                const QStringView line = lines.sliced(at, end - at);
+                const qsizetype escape = markdown_writer::pieces::lineStartEscape(line);
+                if (escape >= 0) {
+                    out.append(line.first(escape)).append(u'\\').append(line.sliced(escape));
+                } else {
+                    out.append(line);
+                }
+                if (end < lines.size()) {
+                    out.append(u'\n');
+                }
+                at = end + 1;
+            }
         }
         paragraph.clear();
     };

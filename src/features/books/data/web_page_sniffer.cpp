@@ -1,5 +1,6 @@
 #include "features/books/data/web_page_sniffer.h"
 
+#include <QByteArrayList>
 #include <QChar>
 #include <QStringView>
 
@@ -141,6 +142,10 @@ QString asciiStart(QByteArrayView bytes, std::optional<bool> utf16BigEndian, qsi
 
 bool isNoCharacter(char32_t c)
 {
+    // Most of a page is ASCII, which needs no look-up.
+    if (c >= 0x20 && c < 0x7F) {
+        return false;
+    }
     if (c < 0x20) {
         return c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
     }
@@ -262,7 +267,7 @@ bool isMostlyNoText(const QString& text)
             continue;
         }
         ++shown;
-        if (c == QChar::ReplacementCharacter || c < 0x20 || c == 0x7F) {
+        if (c == 0xFFFD || c < 0x20 || c == 0x7F) {
             ++unread;
         }
         if (isNoCharacter(c)) {
