@@ -66,6 +66,10 @@ struct PageCase {
 #define HEADER_OF_TEXT                                                                                                 \
     TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE      \
         TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE
+// Ten addresses written together, 150 characters without a space.
+#define TEN_ADDRESSES                                                                                                  \
+    "www.example.comwww.example.comwww.example.comwww.example.comwww.example.comwww.example.comwww.example.com"        \
+    "www.example.comwww.example.comwww.example.com"
 // XHTML 1.1's doctype with an internal subset.
 #define XHTML11_WITH(subset)                                                                                           \
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
@@ -631,6 +635,10 @@ const PageCase kPageCases[] = {
         { "See https://example.org/a_b*c for $5 | $6.", "A [note] &amp; <b>bold</b>" }, Path::Html, "text/plain" },
     { "plain text in windows-1252 by its answer", Import::Web, "It\x92s \x93quoted\x94", "It\u2019s \u201Cquoted\u201D",
         {}, Path::Html, "text/plain; charset=windows-1252" },
+    // Found by the fuzz target: the view breaks a run too long to lay out unbroken where it shows
+    // it, and the words stay as written.
+    { "plain text with a run too long to lay out unbroken", Import::Web, "\t| " TEN_ADDRESSES TEN_ADDRESSES "&lt;x",
+        nullptr, {}, Path::Html, "text/plain" },
     { "plain text whose controls show as nothing", Import::Web,
         "A page of text\n" HEADER_OF_TEXT "and a bell\x07 past its header", nullptr, {}, Path::Html, "text/plain" },
     // Code in a link's words stays code, brackets and all.
@@ -645,6 +653,7 @@ const PageCase kPageCases[] = {
 #undef STYLE_RULE
 #undef STYLE_PAST_PRESCAN
 #undef TEXT_LINE
+#undef TEN_ADDRESSES
 #undef HEADER_OF_TEXT
 
 std::vector<std::string> stdLines(const QStringList& lines)

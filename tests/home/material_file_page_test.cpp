@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <algorithm>
 #include <variant>
 
 using namespace kestrine;
@@ -55,9 +56,12 @@ protected:
             d->closeButton()->click();
             return error;
         }
+        // The material imported last.
         const auto materials = await(materialStore()->loadLocalMaterials());
         EXPECT_FALSE(materials.empty());
-        return materials.empty() ? LearningMaterial {} : materials.front();
+        const auto newest = std::max_element(materials.begin(), materials.end(),
+            [](const LearningMaterial& a, const LearningMaterial& b) { return a.id < b.id; });
+        return newest == materials.end() ? LearningMaterial {} : *newest;
     }
     std::shared_ptr<MaterialLocalService> materialStore()
     {

@@ -2,6 +2,7 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
+#include "core/text/shown_breaks.h"
 #include "core/text/text_util.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
@@ -542,7 +543,13 @@ QStringList readerLines(const QString& markdown, bool math)
                 text.append(format.stringProperty(kMarkdownSourceProperty));
                 continue;
             }
+            // The breaks the view shows in a run too long to lay out unbroken are no characters of
+            // the text (a copy leaves them out).
+            const bool shownBreaks = format.boolProperty(kMarkdownShownBreaksProperty);
             for (const QChar c : fragment.text()) {
+                if (shownBreaks && c == QChar(kShownBreak)) {
+                    continue;
+                }
                 text.append(c == QChar::LineSeparator || c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
             }
         }

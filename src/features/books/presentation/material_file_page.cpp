@@ -17,6 +17,7 @@
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/styled_label.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -31,6 +32,8 @@ const QString kFilePageMissing = QStringLiteral("资料的文件已不在本机�
 const QString kFilePageNoPdfView = QStringLiteral("无法加载 PDF 阅读组件");
 const QString kFilePageBrokenPdf = QStringLiteral("PDF 文件无法打开，可能已损坏");
 const QString kFilePageLearnerChanged = QStringLiteral("登录的账号已切换，这份资料已关闭");
+// The widest a PDF's pages are laid out.
+constexpr int kFilePagePdfWidth = 960;
 
 } // namespace
 
@@ -119,8 +122,17 @@ QCoro::Task<> MaterialFilePage::load()
             showMessage(kFilePageNoPdfView);
             co_return;
         }
-        _states->addWidget(_pdf->widget());
-        _states->setCurrentWidget(_pdf->widget());
+        // On a wide window the pages keep a reading width, centred, as a PDF reader shows them.
+        auto* host = new QWidget(this);
+        auto* row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        _pdf->widget()->setParent(host);
+        _pdf->widget()->setMaximumWidth(kFilePagePdfWidth);
+        row->addStretch(1);
+        row->addWidget(_pdf->widget(), 100);
+        row->addStretch(1);
+        _states->addWidget(host);
+        _states->setCurrentWidget(host);
         _pdf->onStatusChanged(this, [this](PdfViewer::Status status) {
             if (status == PdfViewer::Status::Failed) {
                 showMessage(kFilePageBrokenPdf);
@@ -139,6 +151,7 @@ QCoro::Task<> MaterialFilePage::load()
     chapter.materialId = _material.id;
     chapter.title = _material.name;
     chapter.content = std::move(opened.markdown);
+    _text->setPagingVisible(false);
     _text->showChapter(chapter, 0, 1);
 }
 
@@ -150,8 +163,9 @@ void MaterialFilePage::learnerChanged()
     _closed = true;
     _bar->titleLabel()->clear();
     if (_pdf) {
-        _pdf->widget()->hide();
-        _pdf->widget()->deleteLater();
+        QWidget* host = _pdf->widget()->parentWidget();
+        host->hide();
+        host->deleteLater();
         _pdf = nullptr;
     }
     if (_text) {
