@@ -9,7 +9,7 @@
 // The same bytes as the body of a web answer of each kind (a page, XHTML, plain text, none, another type),
 // read as the web import reads them (decodeWebPage): never a text holding a control a browser shows as
 // nothing; and, in ASCII that names no encoding, a page or XHTML refused only for a file's signature
-// or for being mostly controls, never for a control alone, plain text also for a control in its first
+// or for being mostly controls (sixteen aside), never for a few controls, plain text also for a control in its first
 // 1445 bytes, and otherwise the very bytes without their controls. The target stops at the
 // first page that breaks one, printing the label and the bytes.
 #include "core/errors/app_failure.h"
@@ -96,8 +96,8 @@ void expectWebAnswers(const QByteArray& body)
     }
     for (const char* type : { "text/html", "application/xhtml+xml", "text/plain" }) {
         const bool plain = QByteArrayView(type) == "text/plain";
-        const bool refusable
-            = web_sniff::hasFileSignature(ascii) || controls * 16 > shown || (plain && web_sniff::hasBinaryData(ascii));
+        const bool refusable = web_sniff::hasFileSignature(ascii) || (controls - 16) * 16 > shown
+            || (plain && web_sniff::hasBinaryData(ascii));
         try {
             const WebPageText page = decodeWebPage(ascii, QByteArray(type));
             if (refusable) {

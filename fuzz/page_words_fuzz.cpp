@@ -63,6 +63,9 @@ public:
     }
 
 private:
+    // The most controls a page holds.
+    static constexpr int kStrayControls = 8;
+
     // The next byte of the input; zero once it is used up.
     unsigned next() { return _at < _size ? _data[_at++] : 0; }
 
@@ -80,7 +83,12 @@ private:
             if (choice % 3 == 0) {
                 html.append(QString::fromUtf8(spaces[(choice / 3) % std::size(spaces)]));
             } else {
-                html.append(QString::fromUtf8(pieces[(choice / 3) % std::size(pieces)]));
+                const QString piece = QString::fromUtf8(pieces[(choice / 3) % std::size(pieces)]);
+                // A few stray controls: a page of them is no text.
+                const bool control = piece.front().unicode() < 0x20;
+                if (!control || _controls++ < kStrayControls) {
+                    html.append(piece);
+                }
             }
         }
     }
@@ -250,6 +258,7 @@ private:
     const uint8_t* _data;
     size_t _size;
     size_t _at = 0;
+    int _controls = 0;
 };
 
 // Pages that nest containers deep around a part repeated many times.

@@ -611,6 +611,13 @@ const PageCase kPageCases[] = {
         "b\"></head><body><p>Words\x0B"
         "joined and\x08 apart</p></body></html>",
         "Wordsjoined and apart", {}, Path::Html },
+    // Found by the fuzz target: a short page with a few of them is read too.
+    { "a short page of a few controls", Import::Web,
+        "<p>a\x0B"
+        "b\x0B"
+        "c\x08"
+        "d</p>",
+        "abcd", {}, Path::Html },
     { "a control in a page sent as XHTML", Import::Web,
         XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<p>one\x1F two</p>"), "one two", {}, Path::Html,
         "application/xhtml+xml" },

@@ -115,6 +115,9 @@ bool isMp3WithoutTag(QByteArrayView bytes)
     return frame >= 4 && frame <= bytes.size() && mp3HeaderAt(bytes, frame);
 }
 
+// How many characters that are no text a page may hold whatever its size.
+constexpr qsizetype kStrayNoText = 16;
+
 bool isBinaryDataUnit(char16_t unit)
 {
     return unit <= 0x08 || unit == 0x0B || (unit >= 0x0E && unit <= 0x1A) || (unit >= 0x1C && unit <= 0x1F);
@@ -274,7 +277,8 @@ bool isMostlyNoText(const QString& text)
             ++none;
         }
     }
-    return unread * 4 > shown || none * 16 > shown;
+    // A few stray ones (a control in a title) say nothing of a short page.
+    return (unread - kStrayNoText) * 4 > shown || (none - kStrayNoText) * 16 > shown;
 }
 
 void removeInvisibleControls(QString& text)

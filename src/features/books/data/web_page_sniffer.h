@@ -46,7 +46,8 @@ Markup markupPattern(QByteArrayView bytes, std::optional<bool> utf16BigEndian = 
 // characters (white space aside) replacement characters and controls (bytes read in an encoding
 // they are not), or more than one in sixteen characters no written text holds (controls, private
 // use characters, code points no character is assigned to, noncharacters: bytes of some file read
-// as text, which decode to every kind of character alike).
+// as text, which decode to every kind of character alike), sixteen of either kind aside (a few
+// stray ones in a short page).
 bool isMostlyNoText(const QString& text);
 
 // The text without the controls a browser shows as nothing (U+0000 to U+0008, U+000B, U+000E to
