@@ -240,6 +240,21 @@ std::string webAnswer(const QByteArray& body, const std::optional<QByteArray>& c
 
 const std::string kNotText = "Exception: 网页内容不是可以读取的文字，无法导入";
 
+// An answer, and what the import makes of it (webAnswer).
+struct WebAnswerCase {
+    const char* name;
+    QByteArray body;
+    std::optional<QByteArray> contentType;
+    std::string read;
+};
+
+template <size_t N> void expectAnswers(const WebAnswerCase (&cases)[N])
+{
+    for (const WebAnswerCase& c : cases) {
+        EXPECT_EQ(webAnswer(c.body, c.contentType), c.read) << c.name;
+    }
+}
+
 // Bytes of noise, the same each run.
 QByteArray webNoise(qsizetype size, quint32 state = 12345)
 {
@@ -262,12 +277,7 @@ TEST(WebPageFetch, TellsTextFromBinaryAsTheSniffingStandardDoes)
 {
     const std::optional<QByteArray> html("text/html");
     const std::optional<QByteArray> plain("text/plain");
-    const struct {
-        const char* name;
-        QByteArray body;
-        std::optional<QByteArray> contentType;
-        std::string read;
-    } cases[] = {
+    const WebAnswerCase cases[] = {
         // Controls a page holds are no reason to refuse it, and are shown as nothing.
         { "a vertical tab in a page's title",
             "<title>Tab\x0B"
@@ -326,9 +336,7 @@ TEST(WebPageFetch, TellsTextFromBinaryAsTheSniffingStandardDoes)
         // throughout.
         { "noise sent as a page", webNoise(4096), html, kNotText },
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(webAnswer(c.body, c.contentType), c.read) << c.name;
-    }
+    expectAnswers(cases);
 }
 
 // A page in UTF-16, known by its byte order mark or named by its answer, is told from binary data as
@@ -337,12 +345,7 @@ TEST(WebPageFetch, ChecksAPageInUtf16AsAnyOther)
 {
     const QByteArray noise = webNoise(200 * 1024, 777);
     const QByteArray page = webUtf16Le(QStringLiteral("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>"));
-    const struct {
-        const char* name;
-        QByteArray body;
-        std::optional<QByteArray> contentType;
-        std::string read;
-    } cases[] = {
+    const WebAnswerCase cases[] = {
         { "noise after a little-endian mark, as a page", "\xFF\xFE" + noise, QByteArray("text/html"), kNotText },
         { "noise after a big-endian mark, as a page", "\xFE\xFF" + noise, QByteArray("text/html"), kNotText },
         { "noise after a mark, as plain text", "\xFF\xFE" + noise, QByteArray("text/plain"), kNotText },
@@ -356,7 +359,5 @@ TEST(WebPageFetch, ChecksAPageInUtf16AsAnyOther)
         { "a page in UTF-16 of no type", "\xFF\xFE" + page, std::nullopt,
             QStringLiteral("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>").toStdString() },
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(webAnswer(c.body, c.contentType), c.read) << c.name;
-    }
+    expectAnswers(cases);
 }
