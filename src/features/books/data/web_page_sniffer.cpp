@@ -152,8 +152,10 @@ bool isNoCharacter(char32_t c)
     if (c < 0x20) {
         return c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
     }
+    // A C1 control is what a page converted from windows-1252 the wrong way holds for its quotes:
+    // text gone astray, not the noise of a file.
     if (c >= 0x7F && c <= 0x9F) {
-        return true;
+        return c == 0x7F;
     }
     if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
         return true;

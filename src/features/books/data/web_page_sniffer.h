@@ -44,9 +44,9 @@ Markup markupPattern(QByteArrayView bytes, std::optional<bool> utf16BigEndian = 
 
 // Whether a decoded page is mostly what no page holds as its words: more than a quarter of its
 // characters (white space aside) replacement characters and controls (bytes read in an encoding
-// they are not), or more than one in sixteen characters no written text holds (controls, private
-// use characters, code points no character is assigned to, noncharacters: bytes of some file read
-// as text, which decode to every kind of character alike), sixteen of either kind aside (a few
+// they are not), or more than one in sixteen characters no written text holds (controls but C1's,
+// private use characters, code points no character is assigned to, noncharacters: bytes of some file
+// read as text, which decode to every kind of character alike), sixteen of either kind aside (a few
 // stray ones in a short page).
 bool isMostlyNoText(const QString& text);
 
