@@ -324,10 +324,10 @@ void webBenchReadGrowth(const QByteArray& smallPage, const QByteArray& largePage
     qsizetype sink = 0;
     for (int i = 0; i < kWebGrowthRuns; ++i) {
         double start = threadCpuMs();
-        sink += decodeWebPage(smallPage, QByteArray("text/html")).size();
+        sink += decodeWebPage(smallPage, QByteArray("text/html")).text.size();
         small.push_back(threadCpuMs() - start);
         start = threadCpuMs();
-        sink += decodeWebPage(largePage, QByteArray("text/html")).size();
+        sink += decodeWebPage(largePage, QByteArray("text/html")).text.size();
         large.push_back(threadCpuMs() - start);
     }
     if (sink < 0) {

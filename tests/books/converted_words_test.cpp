@@ -61,6 +61,15 @@ struct PageCase {
 #define STYLE_PAST_PRESCAN                                                                                             \
     "<style>" STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE       \
         STYLE_RULE STYLE_RULE "</style>"
+// Text past the 1445 bytes of a resource's header, where a browser looks for binary data.
+#define TEXT_LINE "A line of plain text that a browser shows as it is written, every word of it.\n"
+#define HEADER_OF_TEXT                                                                                                 \
+    TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE      \
+        TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE
+// Ten addresses written together, 150 characters without a space.
+#define TEN_ADDRESSES                                                                                                  \
+    "www.example.comwww.example.comwww.example.comwww.example.comwww.example.comwww.example.comwww.example.com"        \
+    "www.example.comwww.example.comwww.example.com"
 // XHTML 1.1's doctype with an internal subset.
 #define XHTML11_WITH(subset)                                                                                           \
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
@@ -594,6 +603,51 @@ const PageCase kPageCases[] = {
         "<p>Press <kbd>Ctrl</kbd>, type <tt>ls</tt>, read <samp>ok</samp>: <cite>Dune</cite>, <var>x</var>, a "
         "<dfn>term</dfn>.</p>",
         "Press `Ctrl`, type `ls`, read `ok`: *Dune*, *x*, a *term*." },
+    // A stray control in a page is no reason to refuse it: a browser shows the page, and the control
+    // as nothing.
+    { "a vertical tab in the title, a backspace in the text", Import::Web,
+        "<html><head><title>Tab\x0B"
+        "bed</title><meta name=\"description\" content=\"a\x08"
+        "b\"></head><body><p>Words\x0B"
+        "joined and\x08 apart</p></body></html>",
+        "Wordsjoined and apart", {}, Path::Html },
+    // Found by the fuzz target: a short page with a few of them is read too.
+    { "a short page of a few controls", Import::Web,
+        "<p>a\x0B"
+        "b\x0B"
+        "c\x08"
+        "d</p>",
+        "abcd", {}, Path::Html },
+    { "a control in a page sent as XHTML", Import::Web,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<p>one\x1F two</p>"), "one two", {}, Path::Html,
+        "application/xhtml+xml" },
+    // Plain text is its text as written: its paragraphs parted by blank lines, each of its lines a
+    // line, markdown's syntax escaped; a paragraph laid out by its spaces (code, an indented poem) is
+    // a code block.
+    { "a plain text answer", Import::Web,
+        "#include <stdio.h>\n\nint main(void)\n{\n    return a<b && c>d;\n}\n\n"
+        "* not a list\n_under_ and snake_case\n1. not a list\n# not a heading\n\n\n"
+        "A poem, line one,\nline *two*  \n\n"
+        "   an indented first line\nand the next",
+        "\\#include \\<stdio.h>\n\n```\nint main(void)\n{\n    return a<b && c>d;\n}\n```\n\n"
+        "\\* not a list\\\n\\_under\\_ and snake_case\\\n1\\. not a list\\\n\\# not a heading\n\n"
+        "A poem, line one,\\\nline \\*two\\*\n\n"
+        "an indented first line\\\nand the next",
+        { "#include <stdio.h>", "int main(void)", "{", "    return a<b && c>d;", "}", "* not a list",
+            "_under_ and snake_case", "1. not a list", "# not a heading", "A poem, line one,", "line *two*",
+            "an indented first line", "and the next" },
+        Path::Html, "text/plain; charset=utf-8" },
+    { "plain text with a link, a formula's dollars and a table's bars", Import::Web,
+        "See https://example.org/a_b*c for $5 | $6.\r\nA [note] &amp; <b>bold</b>", nullptr,
+        { "See https://example.org/a_b*c for $5 | $6.", "A [note] &amp; <b>bold</b>" }, Path::Html, "text/plain" },
+    { "plain text in windows-1252 by its answer", Import::Web, "It\x92s \x93quoted\x94", "It\u2019s \u201Cquoted\u201D",
+        {}, Path::Html, "text/plain; charset=windows-1252" },
+    // Found by the fuzz target: the view breaks a run too long to lay out unbroken where it shows
+    // it, and the words stay as written.
+    { "plain text with a run too long to lay out unbroken", Import::Web, "\t| " TEN_ADDRESSES TEN_ADDRESSES "&lt;x",
+        nullptr, {}, Path::Html, "text/plain" },
+    { "plain text whose controls show as nothing", Import::Web,
+        "A page of text\n" HEADER_OF_TEXT "and a bell\x07 past its header", nullptr, {}, Path::Html, "text/plain" },
     // Code in a link's words stays code, brackets and all.
     { "code with brackets in a link", Import::Book, "<p>x <a href=\"#x\"><code>a[0]</code></a> y</p>",
         "x [`a[0]`](#x) y" },
@@ -605,6 +659,9 @@ const PageCase kPageCases[] = {
 #undef XHTML11_WITH
 #undef STYLE_RULE
 #undef STYLE_PAST_PRESCAN
+#undef TEXT_LINE
+#undef TEN_ADDRESSES
+#undef HEADER_OF_TEXT
 
 std::vector<std::string> stdLines(const QStringList& lines)
 {

@@ -2,10 +2,12 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
+#include "core/text/shown_breaks.h"
 #include "core/text/text_util.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_encodings.h"
+#include "features/books/data/plain_text_markdown.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
 #include "features/books/data/web_page_fetcher.h"
@@ -361,6 +363,13 @@ MarkdownImage pageWordsPicture(const MarkdownImageRequest&)
     return MarkdownImage::picture(image);
 }
 
+// The controls a browser shows as nothing (it draws them with no width).
+bool shownAsNothing(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= 0x08 || u == 0x0B || (u >= 0x0E && u <= 0x1F) || u == 0x7F;
+}
+
 QString joined(const QStringList& words, qsizetype from, qsizetype count)
 {
     return words.mid(std::max<qsizetype>(0, from), count).join(u' ');
@@ -371,9 +380,9 @@ QString joined(const QStringList& words, qsizetype from, qsizetype count)
 // declaration before its metas, an HTML page's after them; of the metas, the first that names an
 // encoding, looked for over the whole page with its comments and the text of its scripts, styles,
 // titles and text areas taken out. None when nothing names one (the import's reading is then taken
-// as it is). `skip`: the byte order mark's bytes.
+// as it is). `skip`: the byte order mark's bytes. Plain text names its encoding nowhere inside.
 std::optional<text::WebEncoding> pageEncoding(
-    const QByteArray& page, bool xhtml, const QByteArray& contentType, qsizetype& skip)
+    const QByteArray& page, bool xhtml, bool plain, const QByteArray& contentType, qsizetype& skip)
 {
     skip = 0;
     if (page.startsWith("\xEF\xBB\xBF")) {
@@ -402,6 +411,9 @@ std::optional<text::WebEncoding> pageEncoding(
         if (const std::optional<text::WebEncoding> encoding = named(match.captured(1))) {
             return encoding;
         }
+    }
+    if (plain) {
+        return std::nullopt;
     }
     const QString ascii = QString::fromLatin1(page);
     static const QRegularExpression declaration(QStringLiteral("^<\\?xml[^>]*?encoding\\s*=\\s*([\"'])([^\"']*)\\1"),
@@ -458,10 +470,10 @@ std::optional<text::WebEncoding> pageEncoding(
 // Where the text the import read parts from the page's text as the oracle reads its bytes: none when
 // they are the same, or the oracle finds nothing naming the encoding.
 std::optional<Difference> readOtherwise(
-    const QByteArray& page, bool xhtml, const QByteArray& contentType, QString imported)
+    const QByteArray& page, bool xhtml, bool plain, const QByteArray& contentType, QString imported)
 {
     qsizetype skip = 0;
-    const std::optional<text::WebEncoding> encoding = pageEncoding(page, xhtml, contentType, skip);
+    const std::optional<text::WebEncoding> encoding = pageEncoding(page, xhtml, plain, contentType, skip);
     if (!encoding) {
         return std::nullopt;
     }
@@ -471,6 +483,10 @@ std::optional<Difference> readOtherwise(
     if (!shown) {
         return std::nullopt;
     }
+    // The controls a browser shows as nothing are no part of what either reads; the web import leaves
+    // them out of the page, the book's parser makes them replacement characters.
+    shown->removeIf(shownAsNothing);
+    imported.removeIf(shownAsNothing);
     if (imported.startsWith(QChar(0xFEFF))) {
         imported.remove(0, 1);
     }
@@ -527,7 +543,13 @@ QStringList readerLines(const QString& markdown, bool math)
                 text.append(format.stringProperty(kMarkdownSourceProperty));
                 continue;
             }
+            // The breaks the view shows in a run too long to lay out unbroken are no characters of
+            // the text (a copy leaves them out).
+            const bool shownBreaks = format.boolProperty(kMarkdownShownBreaksProperty);
             for (const QChar c : fragment.text()) {
+                if (shownBreaks && c == QChar(kShownBreak)) {
+                    continue;
+                }
                 text.append(c == QChar::LineSeparator || c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
             }
         }
@@ -638,7 +660,7 @@ Check checkBookPage(const QByteArray& page, PagePath path)
     }
     Check check;
     check.markdown = BookPageConverter::convertDocument(*document);
-    check.difference = readOtherwise(page, true, {}, QString::fromUtf8(text->utf8));
+    check.difference = readOtherwise(page, true, false, {}, QString::fromUtf8(text->utf8));
     if (!check.difference) {
         const HtmlNode* body = document->body();
         check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
@@ -649,13 +671,26 @@ Check checkBookPage(const QByteArray& page, PagePath path)
 
 Check checkWebPage(const QByteArray& page, const QByteArray& contentType)
 {
-    const QString html = decodeWebPage(page, contentType);
+    const WebPageText read = decodeWebPage(page, contentType);
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     const bool xml = type.endsWith("+xml") || type == "application/xml" || type == "text/xml";
-    Check check = checkWeb(html);
-    if (std::optional<Difference> otherwise = readOtherwise(page, xml, contentType, html)) {
+    if (read.plain != (type == "text/plain")) {
+        throw std::runtime_error(read.plain ? "the page is read as plain text" : "the text is read as a page");
+    }
+    Check check = read.plain ? checkPlainText(read.text) : checkWeb(read.text);
+    if (std::optional<Difference> otherwise = readOtherwise(page, xml, read.plain, contentType, read.text)) {
         check.difference = std::move(otherwise);
     }
+    return check;
+}
+
+Check checkPlainText(const QString& text)
+{
+    Check check;
+    check.markdown = plainTextMarkdown(text);
+    QString shown = text;
+    shown.removeIf(shownAsNothing);
+    check.difference = compare(splitWords(shown), readerWords(check.markdown, true));
     return check;
 }
 

@@ -4,6 +4,7 @@
 #include "core/network/http_client.h"
 #include "core/text/web_charset.h"
 #include "core/text/web_encodings.h"
+#include "features/books/data/web_page_sniffer.h"
 
 #include <QSet>
 #include <QUrl>
@@ -172,92 +173,99 @@ text::WebEncoding webFetchGuessedEncoding(QByteArrayView bytes)
     return gbk ? text::WebEncoding::Gbk : text::WebEncoding::Windows1252;
 }
 
-// Whether the text is mostly what no page holds as its words: characters its bytes were not (U+FFFD)
-// and controls. Refused, where a browser would show the page as a jumble.
-bool webFetchIsNoText(const QString& html)
+} // namespace
+
+namespace {
+
+// What an answer is read as, or the sentence it is refused with.
+struct WebAnswerReading {
+    std::optional<WebPageText> page;
+    QString refusal;
+};
+
+// A text's encoding as a browser finds it for plain text, which names none inside: its byte order
+// mark, else the answer's charset, else the guess.
+text::PageEncoding webFetchPlainEncoding(QByteArrayView body, const std::optional<text::WebCharset>& answer)
 {
-    qsizetype shown = 0;
-    qsizetype none = 0;
-    for (const QChar c : html) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f') {
-            continue;
-        }
-        ++shown;
-        if (u == QChar::ReplacementCharacter || u < 0x20 || u == 0x7F) {
-            ++none;
-        }
+    if (const std::optional<text::WebByteOrderMark> mark = text::byteOrderMark(body)) {
+        return { mark->encoding, {}, mark->length, text::PageEncoding::Source::ByteOrderMark };
     }
-    return none * 4 > shown;
+    if (answer) {
+        return { answer->encoding, answer->label, 0, text::PageEncoding::Source::Answer };
+    }
+    return { webFetchGuessedEncoding(body), {}, 0, text::PageEncoding::Source::Unnamed };
 }
 
-// How much of a resource the MIME Sniffing Standard reads to tell text from binary data.
-constexpr qsizetype kWebFetchResourceHeader = 1445;
-
-// Whether the bytes are a file that is no text whatever the answer calls it, as the MIME Sniffing
-// Standard tells it: the signature of a picture, an archive, a sound or a film at the start, or a
-// byte that no text holds (a control other than white space and the escape) in the resource's header.
-bool webFetchIsBinary(QByteArrayView bytes)
+std::optional<bool> webFetchUtf16Order(text::WebEncoding encoding)
 {
-    static const QByteArrayView signatures[] = { QByteArrayView("\x89PNG\r\n\x1A\n"), QByteArrayView("GIF87a"),
-        QByteArrayView("GIF89a"), QByteArrayView("\xFF\xD8\xFF"), QByteArrayView("PK\x03\x04"),
-        QByteArrayView("\x1F\x8B\x08"), QByteArrayView("Rar!\x1A\x07"), QByteArrayView("7z\xBC\xAF\x27\x1C"),
-        QByteArrayView("%PDF-"), QByteArrayView("OggS\0", 5), QByteArrayView("\x1A\x45\xDF\xA3") };
-    for (const QByteArrayView signature : signatures) {
-        if (bytes.startsWith(signature)) {
-            return true;
-        }
+    if (encoding == text::WebEncoding::Utf16Be || encoding == text::WebEncoding::Utf16Le) {
+        return encoding == text::WebEncoding::Utf16Be;
     }
-    // RIFF holds pictures (WebP), sounds (WAVE) and films (AVI); an MP4 names its brand after "ftyp".
-    if (bytes.startsWith("RIFF") || (bytes.size() >= 8 && bytes.sliced(4, 4) == "ftyp")) {
-        return true;
-    }
-    for (const char c : bytes.first(std::min(bytes.size(), kWebFetchResourceHeader))) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x08 || byte == 0x0B || (byte >= 0x0E && byte <= 0x1A) || (byte >= 0x1C && byte <= 0x1F)) {
-            return true;
-        }
-    }
-    return false;
+    return std::nullopt;
 }
 
-// Whether the answer calls the page XML (application/xhtml+xml and the like): a browser reads it with
-// its XML reader, which takes the page's XML declaration first.
-bool webFetchIsXml(const std::optional<QByteArray>& contentType)
+// The MIME Sniffing Standard's reading of an answer: a page (text/html) or XML as the answer calls
+// it, plain text as the answer calls it, and one of no type or any other type by its bytes (the
+// markup it starts with, else plain text); the binary data bytes weighed for plain text only, a
+// page keeping a stray control (a vertical tab in its title) as a browser shows it.
+WebAnswerReading webFetchReadAnswer(const QByteArray& body, const std::optional<QByteArray>& contentType)
 {
-    if (!contentType) {
-        return false;
+    const web_sniff::AnswerType type = web_sniff::answerType(contentType);
+    bool plain = type == web_sniff::AnswerType::Plain;
+    bool xml = type == web_sniff::AnswerType::Xml;
+    if (type == web_sniff::AnswerType::None || type == web_sniff::AnswerType::Other) {
+        const std::optional<text::WebByteOrderMark> mark = text::byteOrderMark(body);
+        const web_sniff::Markup markup = web_sniff::markupPattern(QByteArrayView(body).sliced(mark ? mark->length : 0),
+            mark ? webFetchUtf16Order(mark->encoding) : std::nullopt);
+        plain = markup == web_sniff::Markup::None;
+        xml = markup == web_sniff::Markup::Xml;
     }
-    const QByteArray type = contentType->split(';').first().trimmed().toLower();
-    return type.endsWith("+xml") || type == "application/xml" || type == "text/xml";
+    const std::optional<text::WebCharset> answer = contentType ? text::contentTypeCharset(*contentType) : std::nullopt;
+    const text::PageEncoding found = plain
+        ? webFetchPlainEncoding(body, answer)
+        : text::sniffPageEncoding(
+            body, xml ? text::PageMarkup::Xhtml : text::PageMarkup::Html, answer, webFetchGuessedEncoding);
+    const QByteArray label = found.label.isEmpty() ? QByteArray(text::webEncodingName(found.encoding)) : found.label;
+    // An encoding that lets one text be read as another: a browser shows one replacement character.
+    if (found.encoding == text::WebEncoding::Replacement) {
+        return { std::nullopt, kWebFetchUnreadableEncoding.arg(QString::fromLatin1(label)) };
+    }
+    // A picture or an archive is refused before it is read as text (where every byte of
+    // windows-1252 would be a character), UTF-16 alike.
+    const QByteArrayView bytes = QByteArrayView(body).sliced(found.skip);
+    if (web_sniff::hasFileSignature(bytes)
+        || (plain && web_sniff::hasBinaryData(bytes, webFetchUtf16Order(found.encoding)))) {
+        return { std::nullopt, kWebFetchNotText };
+    }
+    std::optional<QString> text = text::decodeWeb(found.encoding, bytes);
+    if (!text) {
+        return { std::nullopt, kWebFetchUnreadableEncoding.arg(QString::fromLatin1(label)) };
+    }
+    if (web_sniff::isMostlyNoText(*text)) {
+        return { std::nullopt, kWebFetchNotText };
+    }
+    web_sniff::removeInvisibleControls(*text);
+    return { WebPageText { *std::move(text), plain }, {} };
 }
 
 } // namespace
 
-QString decodeWebPage(const QByteArray& body, const std::optional<QByteArray>& contentType)
+WebPageText decodeWebPage(const QByteArray& body, const std::optional<QByteArray>& contentType)
 {
-    const text::PageEncoding found
-        = text::sniffPageEncoding(body, webFetchIsXml(contentType) ? text::PageMarkup::Xhtml : text::PageMarkup::Html,
-            contentType ? text::contentTypeCharset(*contentType) : std::nullopt, webFetchGuessedEncoding);
-    const QByteArray label = found.label.isEmpty() ? QByteArray(text::webEncodingName(found.encoding)) : found.label;
-    // An encoding that lets one text be read as another: a browser shows one replacement character.
-    if (found.encoding == text::WebEncoding::Replacement) {
-        throw AppException(kWebFetchUnreadableEncoding.arg(QString::fromLatin1(label)));
+    WebAnswerReading reading = webFetchReadAnswer(body, contentType);
+    if (!reading.page) {
+        throw AppException(reading.refusal);
     }
-    // A picture or an archive sent as a page is refused before it is read as text (where every
-    // byte of windows-1252 would be a character); UTF-16 holds the bytes such files are told by.
-    if (found.encoding != text::WebEncoding::Utf16Le && found.encoding != text::WebEncoding::Utf16Be
-        && webFetchIsBinary(QByteArrayView(body).sliced(found.skip))) {
-        throw AppException(kWebFetchNotText);
+    return *std::move(reading.page);
+}
+
+std::optional<QString> decodePlainTextFile(const QByteArray& bytes)
+{
+    WebAnswerReading reading = webFetchReadAnswer(bytes, QByteArray("text/plain"));
+    if (!reading.page) {
+        return std::nullopt;
     }
-    std::optional<QString> html = text::decodeWeb(found.encoding, QByteArrayView(body).sliced(found.skip));
-    if (!html) {
-        throw AppException(kWebFetchUnreadableEncoding.arg(QString::fromLatin1(label)));
-    }
-    if (webFetchIsNoText(*html)) {
-        throw AppException(kWebFetchNotText);
-    }
-    return *std::move(html);
+    return std::move(reading.page->text);
 }
 
 namespace {
@@ -270,7 +278,7 @@ struct WebFetchClientCloser {
 
 } // namespace
 
-QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings)
+QCoro::Task<WebPageText> fetchWebPage(QString address, WebFetchSettings settings)
 {
     const QUrl url(address);
     if (!webFetchIsHttpAddress(url)) {
