@@ -19,7 +19,9 @@ bool HtmlMarkdownWriter::Impl::readsOn(const QString& address)
 
 bool HtmlMarkdownWriter::Impl::leavesOut(const HtmlNode& element, MwTag tag) const
 {
-    return tag == MwTag::Hidden || (tag == MwTag::Transparent && mwIsNeverShown(element))
+    return tag == MwTag::Hidden
+        || ((tag == MwTag::Transparent || element.elementNamespace() != HtmlNode::Namespace::Html)
+            && mwIsNeverShown(element))
         || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name())) || mwIsHiddenByPage(element);
 }
 
@@ -238,6 +240,11 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
         }
         break;
     case MwTag::Transparent:
+        if (mwStandsApart(node)) {
+            run.space();
+            push(node, mode, run, After::Spaced);
+            return;
+        }
         if (mwStartsSvgLine(node)) {
             separate(mode, run);
         }
@@ -291,6 +298,9 @@ void HtmlMarkdownWriter::Impl::finish(Step& step)
         return;
     case After::Apart:
         separate(step.mode, *step.run);
+        return;
+    case After::Spaced:
+        step.run->space();
         return;
     }
 }

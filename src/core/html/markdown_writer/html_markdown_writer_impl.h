@@ -119,6 +119,7 @@ private:
         Cell, // a table's cell ends
         Row, // a table's row (or a table in a table) ends
         Apart, // a block where only inline content stands: its edge parts its words
+        Spaced, // an inline element whose words stand apart (mwStandsApart): a space at its edges
     };
 
     // A node whose children are being written, and what follows them. The walk keeps these on a
