@@ -27,6 +27,8 @@ TEST(WebPageEncodingGuess, ReadsEachKindOfUnlabelledPageAsABrowserDoes)
         { "English with curly apostrophes, pairs of GBK too", "<p>Don\x92t worry, it\x92s fine</p>",
             text::WebEncoding::Windows1252 },
         { "one curly apostrophe", "Don\x92t", text::WebEncoding::Windows1252 },
+        { "a curly apostrophe past a long head", "<p>" + QByteArray(100 * 1024, 'a') + " don\x92t</p>",
+            text::WebEncoding::Windows1252 },
         { "French with quotes",
             "<p>\xAB C\x92\x65st \xE9t\xE9 d\xE9"
             "cid\xE9 \xBB, dit-elle.</p>",

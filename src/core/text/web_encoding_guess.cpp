@@ -329,11 +329,21 @@ bool guessMostlyUtf8(QByteArrayView bytes)
 
 WebEncoding guessWebEncoding(QByteArrayView page)
 {
-    const QByteArrayView bytes = page.first(std::min(page.size(), kGuessedBytes));
-    if (const std::optional<WebEncoding> utf16 = guessUtf16(bytes)) {
+    if (const std::optional<WebEncoding> utf16 = guessUtf16(page.first(std::min(page.size(), kGuessedBytes)))) {
         return *utf16;
     }
-    if (isUtf8(page) || guessMostlyUtf8(bytes)) {
+    if (isUtf8(page)) {
+        return WebEncoding::Utf8;
+    }
+    // What is weighed starts a little before the first byte past ASCII (a long head of markup and
+    // English holds none), where no character can be cut, since ASCII comes before it.
+    qsizetype first = 0;
+    while (first < page.size() && static_cast<unsigned char>(page[first]) < 0x80) {
+        ++first;
+    }
+    const qsizetype from = std::max<qsizetype>(0, first - 1024);
+    const QByteArrayView bytes = page.sliced(from, std::min(page.size() - from, kGuessedBytes));
+    if (guessMostlyUtf8(bytes)) {
         return WebEncoding::Utf8;
     }
     std::optional<WebEncoding> best;

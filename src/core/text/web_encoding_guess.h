@@ -22,7 +22,8 @@ constexpr qsizetype kGuessedBytes = 64 * 1024;
 // encoding read byte by byte gives runs of them); Cyrillic letters in words of their own, a capital
 // only at a word's start (the other Cyrillic encoding gives capitals inside words); punctuation
 // where it stands in a text. Ties go to the earlier in that order (windows-1252, an English
-// browser's default, first). Only the first kGuessedBytes are weighed.
+// browser's default, first). Only kGuessedBytes are weighed, from a little before the first byte
+// past ASCII.
 WebEncoding guessWebEncoding(QByteArrayView page);
 
 } // namespace kestrine::text
