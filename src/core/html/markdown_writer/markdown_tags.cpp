@@ -423,7 +423,13 @@ bool mwIsScreenReaderText(const HtmlNode& element)
         QStringLiteral("visuallyhidden"), QStringLiteral("screen-reader-text"), QStringLiteral("screen-reader-only"),
         QStringLiteral("element-invisible"), QStringLiteral("a11y-hidden"), QStringLiteral("u-visually-hidden"),
         QStringLiteral("hidden-visually"), QStringLiteral("assistive-text") };
-    if (const HtmlAttribute* names = element.findAttribute(u"class")) {
+    // Most elements have a class, and hardly any of these: a glance at the value comes first.
+    const HtmlAttribute* names = element.findAttribute(u"class");
+    const auto mayName = [](QStringView value) {
+        return value.contains(u"sr-only") || value.contains(u"hidden") || value.contains(u"screen-reader")
+            || value.contains(u"invisible") || value.contains(u"assistive");
+    };
+    if (names && mayName(names->value)) {
         for (const QStringView name : names->value.split(u' ', Qt::SkipEmptyParts)) {
             if (classes.contains(name)) {
                 return true;
@@ -431,7 +437,7 @@ bool mwIsScreenReaderText(const HtmlNode& element)
         }
     }
     const HtmlAttribute* style = element.findAttribute(u"style");
-    if (!style) {
+    if (!style || !style->value.contains(u"clip", Qt::CaseInsensitive)) {
         return false;
     }
     QString compact = style->value.toString().toLower();
