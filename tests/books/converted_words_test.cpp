@@ -378,6 +378,14 @@ const PageCase kPageCases[] = {
         "<p><span class=\"sr-only\">Posted on</span>Monday by <span class=\"screen-reader-text\">author"
         "</span>Ann<span style=\"position:absolute;clip:rect(0 0 0 0)\">,</span></p>",
         "Posted on Monday by author Ann ," },
+    // Found by the fuzz target: a fraction in preformatted text, its parts on lines of their own; and
+    // marks and links for screen readers only, their words apart too.
+    { "a fraction in preformatted text", Import::Both,
+        "<pre>v = <math><mfrac><mi>dx</mi><mi>dt</mi></mfrac></math></pre>", nullptr, { "v = ", "dx", "dt" } },
+    { "marks and links for screen readers only", Import::Both,
+        "<p>By<b class=\"sr-only\">author</b>Ann, <a class=\"screen-reader-text\" href=\"#c\">skip</a>now "
+        "<code class=\"visually-hidden\">x</code>y</p>",
+        nullptr, { "By author Ann, skip now x y" } },
     // A dialog that is not open, SVG's display attribute and the branches of an SVG switch but the
     // one a browser renders are not shown (the web's import leaves SVG out as noise).
     { "a closed dialog", Import::Both,
