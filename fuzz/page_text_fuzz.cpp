@@ -5,16 +5,19 @@
 // with nothing to replace, the text the package's own reading gives, nothing replaced unless the
 // bytes held something that is no text in the encoding (then the strict reading of the package's
 // own texts refuses it), one character per byte in the single-byte encodings decoded here, and,
-// undeclared (no meta naming another encoding either), the characters a UTF-8 decoder keeps.
-// The same bytes as the body of a web answer of each kind (a page, XHTML, plain text, none, another type),
-// read as the web import reads them (decodeWebPage): never a text holding a control a browser shows as
-// nothing; and, in ASCII that names no encoding, a page or XHTML refused only for a file's signature
-// or for being mostly controls (sixteen aside), never for a few controls, plain text also for a control in its first
-// 1445 bytes, and otherwise the very bytes without their controls. The target stops at the
-// first page that breaks one, printing the label and the bytes.
+// undeclared (no meta naming another encoding either), the characters a UTF-8 decoder keeps; and the
+// web's guess for the bytes (guessWebEncoding) is an encoding it can read them in, UTF-8 for bytes that
+// are. The same bytes as the body of a web answer of each kind (a page, XHTML, plain text, none, another
+// type), read as the web import reads them (decodeWebPage): never a text holding a control a browser
+// shows as nothing; and, in ASCII that names no encoding, a page or XHTML refused only for a file's
+// signature or for being mostly controls (sixteen aside), never for a few controls, plain text also for a
+// control in its first 1445 bytes, and otherwise the very bytes without their controls. The target
+// stops at the first page that breaks one, printing the label and the bytes.
 #include "core/errors/app_failure.h"
 #include "core/text/encoding.h"
 #include "core/text/web_charset.h"
+#include "core/text/web_encoding_guess.h"
+#include "core/text/web_encodings.h"
 #include "features/books/data/epub_encodings.h"
 #include "features/books/data/web_page_fetcher.h"
 #include "features/books/data/web_page_sniffer.h"
@@ -184,6 +187,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (withoutReplacements(own.decode(body)) != withoutReplacements(*text)) {
             fail("the characters kept differ from a UTF-8 decoder's", label, page);
         }
+    }
+    // The web's guess for a page that names nothing is an encoding it can read the page in; UTF-8
+    // for bytes that are; UTF-16 only where the bytes read as it with nothing replaced.
+    const text::WebEncoding guessed = text::guessWebEncoding(body);
+    bool guessReplaced = false;
+    if (guessed == text::WebEncoding::Replacement || !text::decodeWeb(guessed, body, &guessReplaced)) {
+        fail("the guess is an encoding nothing can be read in", label, page);
+    }
+    if (text::isUtf8(body) && guessed != text::WebEncoding::Utf8 && guessed != text::WebEncoding::Utf16Le
+        && guessed != text::WebEncoding::Utf16Be) {
+        fail("a page in UTF-8 is guessed otherwise", label, page);
+    }
+    const bool utf16 = guessed == text::WebEncoding::Utf16Le || guessed == text::WebEncoding::Utf16Be;
+    if (utf16 && text::decodeWeb(guessed, body.first(body.size() / 2 * 2), &guessReplaced) && guessReplaced) {
+        fail("a page guessed as UTF-16 does not read as it", label, page);
     }
     return 0;
 }

@@ -2,9 +2,11 @@
 // pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
 // with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
 // headings, preformatted text, nested lists, quotations, tables with any block in a cell,
-// definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows and texts
-// with their lines, EPUB switches with any prefix or none; what the page hides with the hidden attribute
-// or its style, and words made visible again inside), written as HTML that the parser repairs. Each page
+// definition lists, divisions; rubies with and without parentheses, formulas with annotations and
+// fractions, SVG with what it never shows, its texts with their lines, its switches and display
+// attribute, EPUB switches with any prefix or none; what the page hides with the hidden attribute, its
+// style or a closed dialog, and words made visible again inside; text for screen readers only; C1
+// controls), written as HTML that the parser repairs. Each page
 // goes through the book converter and the web writer, is rendered, and must show the words a browser
 // shows, in order; written in an encoding only its meta names (in the prescan or past it) or its XML
 // declaration names, and read as the book's import and the web's read a page, it must read as the same
@@ -75,7 +77,7 @@ private:
             "+", "=", "*", "**", "_", "__", "`", "```", "~", "[", "]", "(", ")", "![", "!", "|", "$", "\\", ":",
             "::", "&lt;", "&gt;", "&amp;", "&amp;amp;", "&nbsp;", "&#13;", "&copy;", "https://", "http://[::1]:80/",
             "www.example.com", "a@b.example", "<", "&", "snake_case", "中文", "：", "\u00e9", "'", "\"", ".", ",", "?",
-            "@", "{", "}", "\x0B", "\x08" };
+            "@", "{", "}", "\x0B", "\x08", "it\u0092s", "\u0093q\u0094" };
         static const char* const spaces[] = { " ", " ", " ", "\n", "\t", "  ", "\n\n  ", "&nbsp;" };
         const unsigned count = 1 + next() % 6;
         for (unsigned k = 0; k < count; ++k) {
@@ -189,6 +191,15 @@ private:
             html.append(next() % 2 ? QStringLiteral("</rt><rp>)</rp></ruby>") : QStringLiteral("</rt></ruby>"));
             return;
         case 8:
+            // A fraction's parts stand apart.
+            if (next() % 2) {
+                html.append(QStringLiteral("<math><mfrac><mi>"));
+                text(html);
+                html.append(QStringLiteral("</mi><mrow><mi>"));
+                text(html);
+                html.append(QStringLiteral("</mi></mrow></mfrac></math>"));
+                return;
+            }
             // What a browser never shows of foreign content: a formula's annotations, an SVG's
             // description and metadata.
             html.append(QStringLiteral("<math><semantics><mi>"));
@@ -226,7 +237,10 @@ private:
                 { "<span style=\"visibility:hidden\">", "</span>" }, { "<p style=\"visibility: collapse\">", "</p>" },
                 { "<span style=\"visibility: visible\">", "</span>" },
                 { "<i style=\"/* display:none */ visibility: initial\">", "</i>" },
-                { "<li hidden=\"until-found\">", "</li>" } };
+                { "<li hidden=\"until-found\">", "</li>" }, { "<dialog>", "</dialog>" },
+                { "<dialog open>", "</dialog>" }, { "<dialog style=\"display: block\">", "</dialog>" },
+                { "<span class=\"x sr-only\">", "</span>" },
+                { "<span style=\"position:absolute; clip: rect(0 0 0 0)\">", "</span>" } };
             const auto& hide = hiding[next() % std::size(hiding)];
             element(html, hide[0], hide[1], depth);
             return;
@@ -247,6 +261,23 @@ private:
                 html.append(QStringLiteral("</tspan>"));
             }
             html.append(QStringLiteral("</text></svg>"));
+            return;
+        }
+        case 13: {
+            // One branch of an SVG switch, and what SVG's display attribute hides.
+            static const char* const branches[] = { "<text>", "<text systemLanguage=\"fr\">",
+                "<text systemLanguage=\"en-GB, de\">", "<text requiredExtensions=\"\">", "<text display=\"none\">",
+                "<text display=\"none\" style=\"display: inline\">",
+                "<text requiredFeatures=\"http://www.w3.org/TR/SVG11/feature#Extensibility\">" };
+            const bool inSwitch = next() % 2;
+            html.append(inSwitch ? QStringLiteral("<svg><switch>") : QStringLiteral("<svg>"));
+            const unsigned count = 1 + next() % 3;
+            for (unsigned k = 0; k < count; ++k) {
+                html.append(QString::fromUtf8(branches[next() % std::size(branches)]));
+                text(html);
+                html.append(QStringLiteral("</text>"));
+            }
+            html.append(inSwitch ? QStringLiteral("</switch></svg>") : QStringLiteral("</svg>"));
             return;
         }
         default:

@@ -372,6 +372,45 @@ const PageCase kPageCases[] = {
             "<metadata>hidden metadata</metadata><text>Label</text></svg></div>"
             "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby></p>"),
         "Label\n\n漢(kan)", {}, Path::XmlAndHtml },
+    // Without parentheses a ruby's annotation stands apart from its base, set over it on the page.
+    { "a ruby without parentheses", Import::Both, "<p>An <ruby>abbreviation<rt>short form</rt></ruby> here</p>",
+        "An abbreviation short form here" },
+    { "a ruby of two bases without parentheses", Import::Both, "<p><ruby>漢<rt>kan</rt>字<rt>ji</rt></ruby>です</p>",
+        "漢 kan 字 ji です" },
+    // A fraction's parts, and what is set over a base, stand apart.
+    { "a formula's fraction", Import::Both,
+        "<p>Speed is <math><mfrac><mi>d</mi><mi>t</mi></mfrac></math> and "
+        "<math><mover><mi>x</mi><mo>^</mo></mover></math>.</p>",
+        "Speed is d t and x ^ ." },
+    // Text for screen readers only is kept, its words apart: it is the page's own, read aloud.
+    { "text for screen readers only", Import::Both,
+        "<p><span class=\"sr-only\">Posted on</span>Monday by <span class=\"screen-reader-text\">author"
+        "</span>Ann<span style=\"position:absolute;clip:rect(0 0 0 0)\">,</span></p>",
+        "Posted on Monday by author Ann ," },
+    // Found by the fuzz target: a fraction in preformatted text, its parts on lines of their own; and
+    // marks and links for screen readers only, their words apart too.
+    { "a fraction in preformatted text", Import::Both,
+        "<pre>v = <math><mfrac><mi>dx</mi><mi>dt</mi></mfrac></math></pre>", nullptr, { "v = ", "dx", "dt" } },
+    { "marks and links for screen readers only", Import::Both,
+        "<p>By<b class=\"sr-only\">author</b>Ann, <a class=\"screen-reader-text\" href=\"#c\">skip</a>now "
+        "<code class=\"visually-hidden\">x</code>y</p>",
+        nullptr, { "By author Ann, skip now x y" } },
+    // A dialog that is not open, SVG's display attribute and the branches of an SVG switch but the
+    // one a browser renders are not shown (the web's import leaves SVG out as noise).
+    { "a closed dialog", Import::Both,
+        "<p>a</p><dialog><p>Subscribe now</p></dialog><dialog open><p>Shown</p></dialog>"
+        "<dialog style=\"display:block\">Styled</dialog><p>b</p>",
+        "a\n\nShown\n\nStyled\n\nb" },
+    { "SVG's display attribute", Import::Book,
+        "<div><svg><text>Shown</text><text display=\"none\">Gone</text><g display=\" None \"><text>Also gone</text>"
+        "</g><text display=\"none\" style=\"display: inline\">Back</text></svg></div>",
+        "Shown\n\nBack" },
+    { "one branch of an SVG switch", Import::Book,
+        "<div><svg><switch><foreignObject requiredFeatures=\"http://www.w3.org/TR/SVG11/feature#Extensibility\">"
+        "<p>In HTML</p></foreignObject><text>Fallback</text></switch><switch><text systemLanguage=\"fr\">Bonjour"
+        "</text><text systemLanguage=\"en-GB, de\">Hello</text><text>Hi</text></switch>"
+        "<switch><text requiredExtensions=\"\">None</text><text>Plain</text></switch></svg></div>",
+        "In HTML\n\nHello\n\nPlain" },
     // A ruby's parentheses are shown: the reader lays the ruby out inline.
     { "a ruby keeps its parentheses", Import::Both,
         "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rp>(</rp><rt>ji</rt><rp>)</rp></ruby></p>", "漢(kan)字(ji)" },
@@ -547,15 +586,20 @@ const PageCase kPageCases[] = {
     // A picture's address is read without the white space around it, as a browser reads it.
     { "a picture whose address ends in a space", Import::Book, "<p><img src=\" p.png \n\" alt=\"A\">a</p>",
         "![A](p.png)a" },
-    // Control characters and noncharacters are no text: each is one replacement character, as the
-    // HTML parser reads them, whichever way the page is parsed.
+    // Control characters and noncharacters are no text, whichever way the page is parsed: a C1
+    // control is nothing, as a browser shows it, each other one a replacement character.
     { "control characters and noncharacters", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
             "<p>a\xC2\x93"
             "b \xEF\xB7\x90"
             "c\xEF\xBF\xBE \x01"
             "d</p>"),
-        "a\uFFFDb \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+        "ab \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+    // A page turned into UTF-8 from windows-1252 the wrong way holds its quotes as C1 controls.
+    { "C1 controls show as nothing", Import::Both, "<p>It\u0092s \u0093done\u0094 <b>n\u0085ow</b></p>",
+        "Its done **now**" },
+    { "C1 controls in a page's bytes", Import::Both, "<html><body><p>It\xC2\x92s done\xC2\x85</p></body></html>",
+        "Its done", {}, Path::Html },
     // Entities the page declares in its doctype are read as an XML reader reads them, whichever way
     // the page is parsed; nothing is fetched from outside the book.
     { "an entity the page declares", Import::Book,

@@ -219,8 +219,95 @@ bool laidOut(const HtmlNode& element, PageWordsSpace space, const PageWordsStyle
                 return false;
             }
         }
+        // The browser's own style: "dialog:not([open]) { display: none }".
+        if (sameName(element, u"dialog") && !element.attribute(u"open") && style.display.isEmpty()) {
+            return false;
+        }
+    }
+    // SVG's display attribute, which a style's display overrides.
+    if (space == PageWordsSpace::Svg && style.display.isEmpty()
+        && element.attribute(u"display").value_or(QString()).trimmed().toLower() == u"none") {
+        return false;
     }
     return style.display != u"none";
+}
+
+// Whether a browser renders a child of an SVG switch: the first of its element children whose
+// conditions it takes (no required extension but HTML and MathML, a system language of the reader's,
+// Chinese or English; required features count for nothing in today's browsers).
+bool switchConditionsHold(const HtmlNode& element)
+{
+    if (const std::optional<QString> extensions = element.attribute(u"requiredExtensions")) {
+        const QStringList all = extensions->split(u' ', Qt::SkipEmptyParts);
+        if (all.isEmpty()) {
+            return false;
+        }
+        for (const QString& extension : all) {
+            if (extension != u"http://www.w3.org/1999/xhtml" && extension != u"http://www.w3.org/1998/Math/MathML") {
+                return false;
+            }
+        }
+    }
+    if (const std::optional<QString> languages = element.attribute(u"systemLanguage")) {
+        static const QRegularExpression ours(
+            QStringLiteral("^\\s*(en|zh)(-|\\s*$)"), QRegularExpression::CaseInsensitiveOption);
+        for (const QString& language : languages->split(u',')) {
+            if (ours.match(language).hasMatch()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+bool unrenderedSwitchBranch(
+    const HtmlNode& element, PageWordsSpace space, const HtmlNode& parent, PageWordsSpace parentSpace)
+{
+    if (space != PageWordsSpace::Svg || parentSpace != PageWordsSpace::Svg || !sameName(parent, u"switch")) {
+        return false;
+    }
+    if (!switchConditionsHold(element)) {
+        return true;
+    }
+    for (const HtmlNode* before = element.previousSibling(); before; before = before->previousSibling()) {
+        if (before->isElement() && switchConditionsHold(*before)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a browser lays out apart from the words around it though it is no block: a ruby's
+// annotation set over its base (where no parenthesis before it is shown instead), the parts of a
+// MathML fraction, a base and what is set under, over or as a root's index; and text for screen
+// readers only, which its class or a clip of nothing places out of sight (kept, its words apart).
+bool laidOutApart(const HtmlNode& element, PageWordsSpace space, const HtmlNode& parent, PageWordsSpace parentSpace)
+{
+    if (space == PageWordsSpace::MathMl) {
+        static const QStringList stacked { QStringLiteral("mfrac"), QStringLiteral("munder"), QStringLiteral("mover"),
+            QStringLiteral("munderover"), QStringLiteral("mroot") };
+        return parentSpace == PageWordsSpace::MathMl && stacked.contains(parent.name().toLower());
+    }
+    if (space != PageWordsSpace::Html) {
+        return false;
+    }
+    if (sameName(element, u"rt")) {
+        const HtmlNode* before = element.previousSibling();
+        while (before && !before->isElement()) {
+            before = before->previousSibling();
+        }
+        return !before || !sameName(*before, u"rp");
+    }
+    static const QRegularExpression screenReaderClass(
+        QStringLiteral("(^|\\s)(sr-only|visually-hidden|visuallyhidden|screen-reader-text|screen-reader-only|"
+                       "element-invisible|a11y-hidden|u-visually-hidden|hidden-visually|assistive-text)(\\s|$)"));
+    static const QRegularExpression clipped(
+        QStringLiteral(
+            "clip\\s*:\\s*rect\\(\\s*(0|1px\\s*,?\\s*1px\\s*,?\\s*1px\\s*,?\\s*1px)|clip-path\\s*:\\s*inset\\(\\s*50%"),
+        QRegularExpression::CaseInsensitiveOption);
+    return screenReaderClass.match(element.attribute(u"class").value_or(QString())).hasMatch()
+        || clipped.match(element.attribute(u"style").value_or(QString())).hasMatch();
 }
 
 // The first number of an SVG length or list of lengths; 0 for none.
@@ -333,7 +420,8 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
         }
         const PageWordsSpace space = spaceOf(child, *step.node, step.space);
         if (hiddenElements().contains(child.name()) || leftOut.contains(child.name())
-            || neverRendered(child, space, *step.node, step.space)) {
+            || neverRendered(child, space, *step.node, step.space)
+            || unrenderedSwitchBranch(child, space, *step.node, step.space)) {
             continue;
         }
         const PageWordsStyle style = styleOf(child);
@@ -344,7 +432,8 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
             out.append(u'\n');
             continue;
         }
-        const bool block = blockElements().contains(child.name()) || svgText(child, space);
+        const bool block = blockElements().contains(child.name()) || svgText(child, space)
+            || laidOutApart(child, space, *step.node, step.space);
         if (block || svgNewLine(child, space)) {
             out.append(u'\n');
         }
