@@ -296,6 +296,9 @@ TEST(MarkdownLongLines, ALongRunCopiesAsWrittenWithItsLookAndNoBreaks)
         // The block the code's frame stands after copies as a line of its own, as it always did.
         { "a code line", QStringLiteral("```\n") + run + QStringLiteral("\n```"), QStringLiteral("\n") + run },
         { "a link's label", QStringLiteral("[") + run + QStringLiteral("](https://example.com)"), run },
+        // A zero-width space of the text ends the run it follows (a break may follow it): it is kept.
+        { "zero-width spaces after a run", QStringLiteral("x") + run + QStringLiteral("\u200B\u200By"),
+            QStringLiteral("x") + run + QStringLiteral("\u200B\u200By") },
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.name);
