@@ -15,10 +15,11 @@
 // The same texts must be laid out in the same way in the widgets that show them (math off), at a
 // narrow width: the view of a book's chapter, the note's preview and the note's edit field (Qt
 // breaks a line in time that grows with the square of its longest word where nothing breaks it
-// first). The piece repeated to 128 KB, shown in the chapter's view and the note's, must hold at
-// most a few times the memory the same bytes as words hold there (a cell of spans held a format
-// range for each, a megabyte of them 287 MB).
+// first). A piece that stays in one block, repeated to 128 KB and shown in the chapter's view and
+// the note's, must hold at most a few times the memory the same bytes as words hold there (a cell
+// of spans held a format range for each, a megabyte of them 287 MB).
 #include "core/providers/provider_container.h"
+#include "core/text/shown_breaks.h"
 #include "core/text/text_work.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
@@ -38,6 +39,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -187,7 +189,9 @@ void expectMemoryOfWords(const QString& text, const QByteArray& shown)
         }
     };
     check("the chapter view", showInChapter);
-    if (!text.contains(QStringLiteral("!["))) {
+    // The note view shows formulas, each a placeholder of its own while the formula worker typesets
+    // it, which this property does not hold to words.
+    if (!text.contains(QStringLiteral("![")) && !text.contains(QLatin1Char('$'))) {
         check("the note view", showInNote);
     }
 }
@@ -225,9 +229,12 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
         },
         shown);
     expectLinearLayout(small, large, shown);
-    // Memory: at four times the larger size again, where what a text holds stands well above what
-    // any view holds.
-    expectMemoryOfWords(piece.repeated(16 * times) + after, shown);
+    // Memory, for a piece that stays in one block (a paragraph, a cell, a line of code): at four
+    // times the larger size again, where what a text holds stands well above what any view holds.
+    // Blocks themselves cost what Qt's layout keeps of each, many times a short block's bytes.
+    if (std::none_of(piece.cbegin(), piece.cend(), startsShownBlock)) {
+        expectMemoryOfWords(piece.repeated(16 * times) + after, shown);
+    }
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
     const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
     TextWork smallWork;
