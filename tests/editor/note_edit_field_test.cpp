@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -330,6 +331,49 @@ TEST(NoteEditFieldTest, ALongRunOrParagraphIsShownWithBreaksAndEditedAsTheNoteTe
         }
         EXPECT_EQ(field->noteText(), text);
         EXPECT_TRUE(laidOutLinearly(*field));
+    }
+}
+
+TEST(NoteEditFieldTest, TheInputMethodAndWordKeysSeeTheNoteTextNotItsShownBreaks)
+{
+    const QString run = QString(3000, QLatin1Char('a'));
+    const QString words = QStringLiteral("abcdefg ").repeated(3000);
+    const QString head = QStringLiteral("x ") + kFieldSpan + QStringLiteral(" ");
+    const int cut = int(kLongestShownBlock);
+    struct WordCase {
+        const char* name;
+        QString text;
+        int caret;
+        // The note text after Ctrl+Backspace there.
+        QString deleted;
+    };
+    const WordCase cases[] = {
+        { "the end of a word", QStringLiteral("one two three"), 7, QStringLiteral("one  three") },
+        { "the end of a long run", head + run + QStringLiteral(" y"), int(head.size() + run.size()),
+            head + QStringLiteral(" y") },
+        { "inside a long run", head + run + QStringLiteral(" y"), int(head.size()) + 1001,
+            head + run.mid(1001) + QStringLiteral(" y") },
+        // Where a long paragraph goes on in a block of its own: the word before is deleted.
+        { "the start of a paragraph's next block", words, cut, QString(words).remove(cut - 8, 8) },
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = fieldWith(c.text);
+        field->setNoteCursor(NoteCursor::collapsed(c.caret));
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImTextBeforeCursor);
+        QCoreApplication::sendEvent(field.get(), &query);
+        const QString surrounding = query.value(Qt::ImSurroundingText).toString();
+        const int at = query.value(Qt::ImCursorPosition).toInt();
+        // The note's own text around the caret: its paragraph, or a good stretch of it on each side.
+        ASSERT_TRUE(at >= 0 && at <= surrounding.size());
+        EXPECT_TRUE(c.text.mid(c.caret - at, surrounding.size()) == surrounding);
+        EXPECT_GE(at, std::min(c.caret, 1000));
+        EXPECT_GE(surrounding.size() - at, std::min<qsizetype>(c.text.size() - c.caret, 1000));
+        EXPECT_TRUE(query.value(Qt::ImTextBeforeCursor).toString() == surrounding.left(at));
+
+        QTest::keyClick(field.get(), Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_TRUE(field->noteText() == c.deleted) << field->noteText().size() << " units left of " << c.text.size();
+        expectSameAsFreshBuild(*field);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "features/notes/presentation/widgets/note_image_viewer.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
+#include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_text.h"
 #include "support/app_harness.h"
 
@@ -212,6 +214,47 @@ TEST_F(NotePreviewTest, PressOnAParagraphReportsItAndTapsReleaseNothing)
     QSignalSpy doubled(view.get(), &NotePreviewView::doubleTapped);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center().toPoint());
     EXPECT_EQ(doubled.size(), 1);
+}
+
+TEST_F(NotePreviewTest, PressOnALongParagraphReportsAllOfIt)
+{
+    // A long paragraph goes on in blocks of their own; a press on any of them is on the paragraph.
+    struct LongCase {
+        const char* name;
+        QString paragraph;
+    };
+    const LongCase cases[] = {
+        { "words", QStringLiteral("the quiet river ").repeated(int(kMarkdownLongestBlock) / 5).trimmed() },
+        { "a run without a break", QStringLiteral("0123456789abcdef").repeated(int(kMarkdownLongestBlock) / 5) },
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QStringLiteral("n11"), QStringLiteral("Before.\n\n") + c.paragraph + QStringLiteral("\n\nAfter.\n"));
+        QTextBlock first;
+        QTextBlock last;
+        QTextBlock middle;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.blockFormat().boolProperty(kMarkdownContinuedBlockProperty)) {
+                continue;
+            }
+            first = first.isValid() ? first : block.previous();
+            middle = middle.isValid() ? middle : block;
+            last = block;
+        }
+        ASSERT_TRUE(last.isValid() && last != middle) << "a paragraph in three blocks at least";
+        QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+        const QRectF pressed = layout->blockBoundingRect(middle);
+        view->verticalScrollBar()->setValue(int(pressed.top()));
+        QSignalSpy spy(view.get(), &NotePreviewView::paragraphPressed);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+            pressed.center().toPoint() - QPoint(0, view->verticalScrollBar()->value()));
+        ASSERT_EQ(spy.size(), 1);
+        EXPECT_TRUE(spy.first().at(1).toString() == c.paragraph)
+            << spy.first().at(1).toString().size() << " units of " << c.paragraph.size();
+        const QRectF rect = spy.first().at(0).toRectF();
+        EXPECT_EQ(rect.top(), layout->blockBoundingRect(first).top());
+        EXPECT_EQ(rect.bottom(), layout->blockBoundingRect(last).bottom());
+    }
 }
 
 TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)

@@ -93,6 +93,15 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             const ShownBreakRun* run;
         };
         std::vector<Piece> pieces;
+        // A run ends at a break opportunity, which may be a zero-width space of the text: that one
+        // keeps its own format, since copies leave out every one in a shown-breaks format.
+        const auto shownEnd = [&text](const ShownBreakRun& run) {
+            qsizetype end = run.end;
+            while (end > run.start && text[end - 1] == QChar(kShownBreak)) {
+                --end;
+            }
+            return end;
+        };
         auto run = runs.cbegin();
         auto next = run->breaks.cbegin();
         for (auto it = block.begin(); !it.atEnd() && run != runs.cend(); ++it) {
@@ -100,7 +109,8 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             const qsizetype start = fragment.position() - block.position();
             const qsizetype end = start + fragment.length();
             while (run != runs.cend() && run->start < end) {
-                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {}, &*run };
+                Piece piece { std::max(start, run->start), std::min(end, shownEnd(*run)), fragment.charFormat(), {},
+                    &*run };
                 for (; next != run->breaks.cend() && *next < piece.end; ++next) {
                     if (*next > piece.start) {
                         piece.breaks.push_back(*next - piece.start);
@@ -112,7 +122,9 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
                 if (atStart) {
                     piece.breaks.insert(piece.breaks.begin(), 0);
                 }
-                pieces.push_back(std::move(piece));
+                if (piece.start < piece.end) {
+                    pieces.push_back(std::move(piece));
+                }
                 if (run->end > end) {
                     break;
                 }
