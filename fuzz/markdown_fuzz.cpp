@@ -15,10 +15,12 @@
 // The same texts must be laid out in the same way in the widgets that show them (math off), at a
 // narrow width: the view of a book's chapter, the note's preview and the note's edit field (Qt
 // breaks a line in time that grows with the square of its longest word where nothing breaks it
-// first).
+// first), and a key in the middle of the edit field's text shows again only the text near it.
 #include "core/providers/provider_container.h"
+#include "core/text/shown_breaks.h"
 #include "core/text/text_work.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/editor/note_shown_breaks.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "fuzz_growth.h"
 #include "shared/markdown/code/code_highlighter.h"
@@ -142,6 +144,25 @@ void expectLinearLayout(const QString& small, const QString& large, const QByteA
         "the note's edit field", [&] { field(small); }, [&] { field(large); }, shown);
 }
 
+// A key in the middle of the edit field's text places again only the shown breaks near it: the
+// stretch it shows again does not grow with the text (the breaks were counted from a run's start, and
+// a key in a run moved every later one). A block the key made too long is cut again, once.
+void expectLocalKey(const QString& small, const QString& large, const QByteArray& shown)
+{
+    const auto shownAgain = [](const QString& text) {
+        NoteShownBreaks breaks = NoteShownBreaks::of(text);
+        const int middle = int(text.size() / 2);
+        const QString typed = QString(text).insert(middle, QLatin1Char('q'));
+        const NoteShownBreaks::Change change = breaks.update(typed, middle, middle, middle + 1);
+        return double(change.newTo - change.from);
+    };
+    const double smallUnits = shownAgain(small);
+    const double largeUnits = shownAgain(large);
+    if (largeUnits > 2 * smallUnits + double(kLongestShownBlock + 4 * kLongestUnbrokenRun)) {
+        fuzz::abortWith("a key in the edit field", smallUnits, largeUnits, "units shown again", shown);
+    }
+}
+
 // The growth property on the text the input describes (see the file's comment).
 void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions& options)
 {
@@ -175,6 +196,7 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
         },
         shown);
     expectLinearLayout(small, large, shown);
+    expectLocalKey(small, large, shown);
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
     const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
     TextWork smallWork;

@@ -134,10 +134,10 @@ TEST(ShownGraphemes, AClusterLongerThanTheLongestRunIsBrokenAndCutInside)
         const std::vector<qsizetype> cuts = shownBlockCuts(text);
         last = 0;
         for (const qsizetype at : cuts) {
-            EXPECT_LE(at - last, kLongestShownBlock + kLongestUnbrokenRun + kLongestShownCluster);
+            EXPECT_LE(at - last, kLongestShownBlock + kLongestUnbrokenRun + kLongestShownCluster + 1);
             EXPECT_FALSE(text[at].isLowSurrogate()) << at;
             last = at;
         }
-        EXPECT_LE(text.size() - last, kLongestShownBlock + kLongestUnbrokenRun + kLongestShownCluster);
+        EXPECT_LE(text.size() - last, kLongestShownBlock + kLongestUnbrokenRun + kLongestShownCluster + 1);
     }
 }

@@ -190,8 +190,9 @@ TEST(NoteEditFieldTest, CloseControlOfACardAsksToDeleteItsBlock)
 bool laidOutLinearly(NoteEditField& field)
 {
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
-        if (!shownBreakRuns(block.text()).empty()
-            || block.length() - 1 > kLongestShownBlock + 2 * kLongestUnbrokenRun) {
+        const QString text = block.text();
+        if (!shownBreakRuns(text).empty()
+            || text.size() - text.count(QChar(kShownBreak)) > kLongestShownBlock + 2 * kLongestUnbrokenRun) {
             return false;
         }
     }

@@ -200,8 +200,10 @@ TEST(MarkdownLongLines, NoBlockHoldsALongRunWithoutABreakOrRunsPastItsBound)
             const std::vector<ShownBreakRun> runs = shownBreakRuns(block.text());
             ASSERT_TRUE(runs.empty()) << "a run of " << runs.front().end - runs.front().start << " at block "
                                       << block.blockNumber();
-            // A cluster longer than the longest one shown whole is cut inside a little later.
-            ASSERT_LE(writtenText(block).size(), kMarkdownLongestBlock + kLongestUnbrokenRun + kLongestShownCluster);
+            // A cluster longer than the longest one shown whole is cut inside a little later, never
+            // inside a surrogate pair.
+            ASSERT_LE(
+                writtenText(block).size(), kMarkdownLongestBlock + kLongestUnbrokenRun + kLongestShownCluster + 1);
         }
         EXPECT_FALSE(copiedWhole(document).contains(QChar(kShownBreak)));
     }
