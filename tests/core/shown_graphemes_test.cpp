@@ -122,17 +122,20 @@ TEST(ShownGraphemes, AClusterLongerThanTheLongestRunIsBrokenAndCutInside)
     for (const Cluster& cluster : clusters) {
         SCOPED_TRACE(cluster.name);
         const QString text = cluster.text.repeated(4);
+        // Each run (pictographs side by side may break between them) has a break every so often.
         const std::vector<ShownBreakRun> runs = shownBreakRuns(text);
-        ASSERT_EQ(runs.size(), size_t(1));
-        qsizetype last = 0;
-        for (const qsizetype at : runs.front().breaks) {
-            EXPECT_LE(at - last, kLongestUnbrokenRun);
-            EXPECT_FALSE(text[at].isLowSurrogate()) << at;
-            last = at;
+        ASSERT_FALSE(runs.empty());
+        for (const ShownBreakRun& run : runs) {
+            qsizetype last = run.start;
+            for (const qsizetype at : run.breaks) {
+                EXPECT_LE(at - last, kLongestUnbrokenRun);
+                EXPECT_FALSE(text[at].isLowSurrogate()) << at;
+                last = at;
+            }
+            EXPECT_LE(run.end - last, kLongestUnbrokenRun);
         }
-        EXPECT_LE(text.size() - last, kLongestUnbrokenRun);
         const std::vector<qsizetype> cuts = shownBlockCuts(text);
-        last = 0;
+        qsizetype last = 0;
         for (const qsizetype at : cuts) {
             EXPECT_LE(at - last, kLongestShownBlock + kLongestUnbrokenRun + kLongestShownCluster + 1);
             EXPECT_FALSE(text[at].isLowSurrogate()) << at;

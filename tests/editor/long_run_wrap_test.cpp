@@ -1,6 +1,9 @@
 // A plain text field (a document of the service's library, a transcript, an import's pasted text)
-// lays out a pasted run with no break opportunity in time linear in it.
+// lays out a pasted run with no break opportunity in time linear in it, and its caret's blink on a
+// long cluster costs what it costs in words, as in the note's edit field.
 #include "shared/widgets/long_run_wrap.h"
+
+#include "features/notes/presentation/editor/note_edit_field.h"
 
 #include "support/thread_time.h"
 
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace kestrine {
 namespace {
@@ -114,6 +119,71 @@ TEST(LongRunWrap, WordsBreakAtWordsAndARunAnywhere)
         Field field;
         c.act(field.edit);
         EXPECT_EQ(field.edit.wordWrapMode(), c.expected);
+    }
+}
+
+// What a blink of the caret costs the field: where the caret stands in its line (Qt shapes the
+// line for it when it has let go of the line's glyphs), and the repaint of its place.
+template <class Field> void blink(Field& field)
+{
+    const QRect caret = field.cursorRect();
+    field.viewport()->repaint(caret.adjusted(-2, -2, 2, 2));
+}
+
+TEST(LongRunWrap, ACaretBlinkOnALongClusterCostsWhatABlinkInWordsCosts)
+{
+    // A line of one long cluster of zero-width marks is one line however long: each blink shaped it
+    // again, 256 KB of marks on one base 1.7 to 2.4 s a blink for as long as the field was shown.
+    constexpr qsizetype kUnits = 64 * 1024;
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        { "a base and acute accents", QStringLiteral("a") + QString(kUnits, QChar(0x0301)) },
+        { "a base and joiners", QStringLiteral("a") + QString(kUnits, QChar(0x200D)) },
+        { "pictographs joined", QStringLiteral("\U0001F469\u200D").repeated(kUnits / 3) },
+    };
+    const QString words = sameBytesAsWords(kUnits * 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field hostile;
+        Field plain;
+        NoteEditField note;
+        NoteEditField notePlain;
+        for (NoteEditField* field : { &note, &notePlain }) {
+            field->resize(400, 800);
+            field->show();
+        }
+        hostile.edit.setPlainText(c.text);
+        plain.edit.setPlainText(words);
+        note.setNoteText(c.text);
+        notePlain.setNoteText(words);
+        hostile.edit.moveCursor(QTextCursor::End);
+        plain.edit.moveCursor(QTextCursor::End);
+        note.setNoteCursor(NoteCursor::collapsed(int(c.text.size())));
+        notePlain.setNoteCursor(NoteCursor::collapsed(int(words.size())));
+        const auto blinks = [](auto& field) {
+            return [&field] {
+                for (int i = 0; i < 4; ++i) {
+                    blink(field);
+                }
+            };
+        };
+        for (const auto& [name, inNote] :
+            { std::pair("a plain field", false), std::pair("the note's edit field", true) }) {
+            SCOPED_TRACE(name);
+            double hostileMs = 0;
+            double wordsMs = 0;
+            for (int round = 0; round < 3; ++round) {
+                std::tie(hostileMs, wordsMs) = inNote ? leastCpuMs(blinks(note), blinks(notePlain))
+                                                      : leastCpuMs(blinks(hostile.edit), blinks(plain.edit));
+                if (hostileMs < 10 * wordsMs + 4) {
+                    break;
+                }
+            }
+            EXPECT_LT(hostileMs, 10 * wordsMs + 4) << hostileMs << " ms against " << wordsMs << " ms for words";
+        }
     }
 }
 
