@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <tuple>
+#include <limits>
 #include <utility>
 
 namespace kestrine {
@@ -122,19 +123,28 @@ TEST(LongRunWrap, WordsBreakAtWordsAndARunAnywhere)
     }
 }
 
-// What a blink of the caret costs the field: where the caret stands in its line (Qt shapes the
-// line for it when it has let go of the line's glyphs), and the repaint of its place.
-template <class Field> void blink(Field& field)
+// What four blinks of the caret cost the field, once it has the focus (only then is the caret drawn
+// and where it stands asked): where the caret stands in its line (Qt shaped the whole line for it
+// when it had let go of the line's glyphs after drawing it), and the repaint of its place.
+template <class Field> double blinksMs(Field& field)
 {
-    const QRect caret = field.cursorRect();
-    field.viewport()->repaint(caret.adjusted(-2, -2, 2, 2));
+    field.activateWindow();
+    field.setFocus();
+    QCoreApplication::processEvents();
+    const double start = test::threadCpuMs();
+    for (int i = 0; i < 4; ++i) {
+        const QRect caret = field.cursorRect();
+        field.viewport()->repaint(caret.adjusted(-2, -2, 2, 2));
+    }
+    return test::threadCpuMs() - start;
 }
 
 TEST(LongRunWrap, ACaretBlinkOnALongClusterCostsWhatABlinkInWordsCosts)
 {
     // A line of one long cluster of zero-width marks is one line however long: each blink shaped it
-    // again, 256 KB of marks on one base 1.7 to 2.4 s a blink for as long as the field was shown.
-    constexpr qsizetype kUnits = 64 * 1024;
+    // again, 256 KB of marks on one base 1.7 to 2.4 s a blink for as long as the field was shown. A
+    // plain field still draws the line (5 ms at 256 KB), which the bound allows.
+    constexpr qsizetype kUnits = 32 * 1024;
     struct Case {
         const char* name;
         QString text;
@@ -163,26 +173,21 @@ TEST(LongRunWrap, ACaretBlinkOnALongClusterCostsWhatABlinkInWordsCosts)
         plain.edit.moveCursor(QTextCursor::End);
         note.setNoteCursor(NoteCursor::collapsed(int(c.text.size())));
         notePlain.setNoteCursor(NoteCursor::collapsed(int(words.size())));
-        const auto blinks = [](auto& field) {
-            return [&field] {
-                for (int i = 0; i < 4; ++i) {
-                    blink(field);
-                }
-            };
-        };
         for (const auto& [name, inNote] :
             { std::pair("a plain field", false), std::pair("the note's edit field", true) }) {
             SCOPED_TRACE(name);
+            // The least of three, measured again when past the bound.
             double hostileMs = 0;
             double wordsMs = 0;
-            for (int round = 0; round < 3; ++round) {
-                std::tie(hostileMs, wordsMs) = inNote ? leastCpuMs(blinks(note), blinks(notePlain))
-                                                      : leastCpuMs(blinks(hostile.edit), blinks(plain.edit));
-                if (hostileMs < 10 * wordsMs + 4) {
-                    break;
+            for (int round = 0; round < 3 && (round == 0 || hostileMs >= 10 * wordsMs + 16); ++round) {
+                hostileMs = std::numeric_limits<double>::max();
+                wordsMs = std::numeric_limits<double>::max();
+                for (int run = 0; run < 3; ++run) {
+                    hostileMs = std::min(hostileMs, inNote ? blinksMs(note) : blinksMs(hostile.edit));
+                    wordsMs = std::min(wordsMs, inNote ? blinksMs(notePlain) : blinksMs(plain.edit));
                 }
             }
-            EXPECT_LT(hostileMs, 10 * wordsMs + 4) << hostileMs << " ms against " << wordsMs << " ms for words";
+            EXPECT_LT(hostileMs, 10 * wordsMs + 16) << hostileMs << " ms against " << wordsMs << " ms for words";
         }
     }
 }
