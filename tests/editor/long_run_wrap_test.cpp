@@ -139,55 +139,62 @@ template <class Field> double blinksMs(Field& field)
     return test::threadCpuMs() - start;
 }
 
-TEST(LongRunWrap, ACaretBlinkOnALongClusterCostsWhatABlinkInWordsCosts)
+// A plain field or the note's edit field showing `text`, its caret at the end.
+struct BlinkingFields {
+    explicit BlinkingFields(const QString& text)
+    {
+        plain.edit.setPlainText(text);
+        plain.edit.moveCursor(QTextCursor::End);
+        note.resize(400, 800);
+        note.show();
+        note.setNoteText(text);
+        note.setNoteCursor(NoteCursor::collapsed(int(text.size())));
+    }
+    Field plain;
+    NoteEditField note;
+};
+
+TEST(LongRunWrap, ACaretBlinkOnALongClusterCostsTheSameWhateverItsLength)
 {
     // A line of one long cluster of zero-width marks is one line however long: each blink shaped it
     // again, 256 KB of marks on one base 1.7 to 2.4 s a blink for as long as the field was shown. A
-    // plain field still draws the line (5 ms at 256 KB), which the bound allows.
-    constexpr qsizetype kUnits = 32 * 1024;
+    // blink now costs what drawing the caret's line costs: in the edit field a block holds at most
+    // kLongestShownBlock and a little more; a plain field draws its one line (5 ms at 256 KB).
+    constexpr qsizetype kUnits = 16 * 1024;
     struct Case {
         const char* name;
-        QString text;
+        QString (*text)(qsizetype units);
     };
     const Case cases[] = {
-        { "a base and acute accents", QStringLiteral("a") + QString(kUnits, QChar(0x0301)) },
-        { "a base and joiners", QStringLiteral("a") + QString(kUnits, QChar(0x200D)) },
-        { "pictographs joined", QStringLiteral("\U0001F469\u200D").repeated(kUnits / 3) },
+        { "a base and acute accents",
+            [](qsizetype units) { return QStringLiteral("a") + QString(units, QChar(0x0301)); } },
+        { "a base and joiners", [](qsizetype units) { return QStringLiteral("a") + QString(units, QChar(0x200D)); } },
+        { "pictographs joined",
+            [](qsizetype units) { return QStringLiteral("\U0001F469\u200D").repeated(units / 3); } },
     };
-    const QString words = sameBytesAsWords(kUnits * 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Field hostile;
-        Field plain;
-        NoteEditField note;
-        NoteEditField notePlain;
-        for (NoteEditField* field : { &note, &notePlain }) {
-            field->resize(400, 800);
-            field->show();
-        }
-        hostile.edit.setPlainText(c.text);
-        plain.edit.setPlainText(words);
-        note.setNoteText(c.text);
-        notePlain.setNoteText(words);
-        hostile.edit.moveCursor(QTextCursor::End);
-        plain.edit.moveCursor(QTextCursor::End);
-        note.setNoteCursor(NoteCursor::collapsed(int(c.text.size())));
-        notePlain.setNoteCursor(NoteCursor::collapsed(int(words.size())));
-        for (const auto& [name, inNote] :
+        BlinkingFields small(c.text(kUnits));
+        BlinkingFields large(c.text(4 * kUnits));
+        for (const auto& [name, note] :
             { std::pair("a plain field", false), std::pair("the note's edit field", true) }) {
             SCOPED_TRACE(name);
+            const bool inNote = note;
+            const auto blinks = [inNote](BlinkingFields& fields) {
+                return inNote ? blinksMs(fields.note) : blinksMs(fields.plain.edit);
+            };
             // The least of three, measured again when past the bound.
-            double hostileMs = 0;
-            double wordsMs = 0;
-            for (int round = 0; round < 3 && (round == 0 || hostileMs >= 10 * wordsMs + 16); ++round) {
-                hostileMs = std::numeric_limits<double>::max();
-                wordsMs = std::numeric_limits<double>::max();
+            double smallMs = 0;
+            double largeMs = 0;
+            for (int round = 0; round < 3 && (round == 0 || largeMs >= 2 * smallMs + 16); ++round) {
+                smallMs = std::numeric_limits<double>::max();
+                largeMs = std::numeric_limits<double>::max();
                 for (int run = 0; run < 3; ++run) {
-                    hostileMs = std::min(hostileMs, inNote ? blinksMs(note) : blinksMs(hostile.edit));
-                    wordsMs = std::min(wordsMs, inNote ? blinksMs(notePlain) : blinksMs(plain.edit));
+                    smallMs = std::min(smallMs, blinks(small));
+                    largeMs = std::min(largeMs, blinks(large));
                 }
             }
-            EXPECT_LT(hostileMs, 10 * wordsMs + 16) << hostileMs << " ms against " << wordsMs << " ms for words";
+            EXPECT_LT(largeMs, 2 * smallMs + 16) << largeMs << " ms at four times the length against " << smallMs;
         }
     }
 }
