@@ -85,6 +85,22 @@ std::vector<int> noteReplaced(const std::vector<int>& list, const std::vector<in
     return replaced;
 }
 
+// `list` with its entries in [from, oldTo) (positions before a change) replaced by `fresh`, and those
+// after moved by `delta`.
+std::vector<int> noteSpliced(
+    const std::vector<int>& list, const std::vector<int>& fresh, int from, int oldTo, int delta)
+{
+    std::vector<int> spliced;
+    spliced.reserve(list.size() + fresh.size());
+    const auto first = std::lower_bound(list.cbegin(), list.cend(), from);
+    spliced.insert(spliced.end(), list.cbegin(), first);
+    spliced.insert(spliced.end(), fresh.cbegin(), fresh.cend());
+    for (auto it = std::lower_bound(first, list.cend(), oldTo); it != list.cend(); ++it) {
+        spliced.push_back(*it + delta);
+    }
+    return spliced;
+}
+
 // The ascending union of two ascending lists.
 std::vector<int> noteMerged(const std::vector<int>& a, const std::vector<int>& b)
 {
@@ -163,8 +179,16 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
 {
     const int delta = newEnd - oldEnd;
     const int size = int(display.size());
-    const std::vector<int> oldBreaks = noteShifted(_breaks, start, oldEnd, delta);
-    const std::vector<int> oldCuts = noteShifted(_cuts, start, oldEnd, delta);
+
+    // The block the change lands in, between the cuts around it (or line breaks).
+    const auto cutAfterChange = std::lower_bound(_cuts.cbegin(), _cuts.cend(), oldEnd);
+    const auto cutAtChange = std::lower_bound(_cuts.cbegin(), _cuts.cend(), start);
+    const int cutBefore = cutAtChange == _cuts.cbegin() ? 0 : *(cutAtChange - 1);
+    const int cutAfter = cutAfterChange == _cuts.cend() ? size : *cutAfterChange + delta;
+    const qsizetype lineStart = display.sliced(cutBefore, start - cutBefore).lastIndexOf(QLatin1Char('\n'));
+    const int blockFrom = lineStart < 0 ? cutBefore : cutBefore + int(lineStart) + 1;
+    const qsizetype lineEnd = display.sliced(newEnd, cutAfter - newEnd).indexOf(QLatin1Char('\n'));
+    const int blockTo = lineEnd < 0 ? cutAfter : newEnd + int(lineEnd);
 
     // The zero-width breaks: those farther than kLongestUnbrokenRun from the change stay with the
     // characters they stood before, so a key moves none of a long run's other breaks; those near it
@@ -187,6 +211,18 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
             }
         }
     }
+
+    // Only the entries of the stretch around the change and its block are looked at (a key costs
+    // what its neighbourhood costs, not the note's breaks), in the positions after the change.
+    const int regionFrom = std::min(nearFrom, blockFrom);
+    const int regionTo = std::max(nearTo, blockTo);
+    const auto local = [&](const std::vector<int>& list) {
+        const auto first = std::lower_bound(list.cbegin(), list.cend(), regionFrom);
+        const auto last = std::lower_bound(first, list.cend(), regionTo - delta);
+        return noteShifted(std::vector<int>(first, last), start, oldEnd, delta);
+    };
+    const std::vector<int> oldBreaks = local(_breaks);
+    const std::vector<int> oldCuts = local(_cuts);
     std::vector<int> spaces;
     std::set_difference(
         oldBreaks.cbegin(), oldBreaks.cend(), oldCuts.cbegin(), oldCuts.cend(), std::back_inserter(spaces));
@@ -196,13 +232,6 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
     // only once it grows past the longest block a cut leaves, so typing adds a block each few hundred
     // characters at the most and moves no other cut.
     std::vector<int> cuts = oldCuts;
-    const auto after = std::lower_bound(cuts.cbegin(), cuts.cend(), newEnd);
-    const int cutBefore = after == cuts.cbegin() ? 0 : *(after - 1);
-    const int cutAfter = after == cuts.cend() ? size : *after;
-    const qsizetype lineStart = display.sliced(cutBefore, start - cutBefore).lastIndexOf(QLatin1Char('\n'));
-    const int blockFrom = lineStart < 0 ? cutBefore : cutBefore + int(lineStart) + 1;
-    const qsizetype lineEnd = display.sliced(newEnd, cutAfter - newEnd).indexOf(QLatin1Char('\n'));
-    const int blockTo = lineEnd < 0 ? cutAfter : newEnd + int(lineEnd);
     if (blockTo - blockFrom > kLongestShownBlock + 2 * kLongestUnbrokenRun) {
         std::vector<int> added;
         qsizetype length = 0;
@@ -218,7 +247,7 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
 
     // The stretch to show again covers the change and every break or cut that came, went or changed
     // its kind.
-    std::vector<int> breaks = noteMerged(spaces, cuts);
+    const std::vector<int> breaks = noteMerged(spaces, cuts);
     int from = start;
     int to = newEnd;
     noteWidenToDifferences(oldBreaks, breaks, from, to);
@@ -226,8 +255,8 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
     Change change { .from = from, .oldTo = to - delta, .newTo = to, .documentFrom = 0, .documentTo = 0 };
     change.documentFrom = character(change.from);
     change.documentTo = character(change.oldTo);
-    _breaks = std::move(breaks);
-    _cuts = std::move(cuts);
+    _breaks = noteSpliced(_breaks, breaks, regionFrom, regionTo - delta, delta);
+    _cuts = noteSpliced(_cuts, cuts, regionFrom, regionTo - delta, delta);
     return change;
 }
 
