@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -187,7 +188,31 @@ const Shape kShapes[] = {
     { "links in a cell", [](qsizetype bytes) { return inACell(distinctLinks(bytes)); },
         [](qsizetype bytes) { return inACell(words(bytes)); } },
     { "links in a paragraph", distinctLinks },
+    // Grapheme clusters longer than a line: one base and its marks, or joiners, or pictographs joined.
+    { "a base and acute accents",
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u0301"), bytes); } },
+    { "a base and joiners",
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u200D"), bytes); } },
+    { "pictographs joined",
+        [](qsizetype bytes) {
+            return repeatedTo(QStringLiteral("\U0001F469\u200D"), bytes) + QStringLiteral("\U0001F469");
+        } },
+    { "64 marks on every base",
+        [](qsizetype bytes) { return repeatedTo(QStringLiteral("a") + QString(64, QChar(0x0301)), bytes); } },
+    { "\"a\u05D0\" side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u05D0"), bytes); } },
 };
+
+// One key in the middle of the edit field's text, its layout after it: the longest step.
+double keyStepMs(NoteEditField* field, const QString& text)
+{
+    field->setNoteText(text);
+    longestStepMs([] {});
+    return longestStepMs([field] {
+        field->setNoteCursor(NoteCursor::collapsed(int(field->noteText().size() / 2)));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+        QCoreApplication::sendEvent(field, &press);
+    });
+}
 
 struct Widgets {
     NotePreviewView* preview = nullptr;
@@ -297,6 +322,20 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
+    // A key in a long run costs what a key in words costs: a run's breaks stay where they are but
+    // near the key.
+    double worstKeyRatio = 0;
+    if (onlyShape.isEmpty() || QStringLiteral("a key").contains(onlyShape)) {
+        for (const qsizetype bytes : { kBytes, 4 * kBytes }) {
+            const double run = keyStepMs(widgets.field, repeatedTo(QStringLiteral("0123456789abcdef"), bytes));
+            const double plain = keyStepMs(widgets.field, words(bytes));
+            worstKeyRatio = std::max(worstKeyRatio, run / std::max(plain, 2.0));
+            std::printf("%-26s %-12s %8lld KB %8.1f | words %8.1f\n", "a key in a long run", "edit field",
+                qlonglong(bytes / 1024), run, plain);
+        }
+        clear();
+    }
+    std::printf("a key in a long run / a key in words = %.2f (goal: below 2)\n", worstKeyRatio);
     clear();
     std::printf("worst step / the words' step %.2f, worst growth at 4x %.1f\n", worstRatio, worstGrowth);
     std::printf("longest step / frame budget = %.1f against %.1f for the same bytes as words; growth at 4x %.1f; "

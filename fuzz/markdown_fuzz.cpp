@@ -17,11 +17,13 @@
 // breaks a line in time that grows with the square of its longest word where nothing breaks it
 // first). A piece that stays in one block, repeated to 128 KB and shown in the chapter's view and
 // the note's, must hold at most a few times the memory the same bytes as words hold there (a cell
-// of spans held a format range for each, a megabyte of them 287 MB).
+// of spans held a format range for each, a megabyte of them 287 MB); and a key in the middle of the
+// edit field's text shows again only the text near it.
 #include "core/providers/provider_container.h"
 #include "core/text/shown_breaks.h"
 #include "core/text/text_work.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/editor/note_shown_breaks.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "fuzz_growth.h"
 #include "shared/markdown/code/code_highlighter.h"
@@ -196,6 +198,25 @@ void expectMemoryOfWords(const QString& text, const QByteArray& shown)
     }
 }
 
+// A key in the middle of the edit field's text places again only the shown breaks near it: the
+// stretch it shows again does not grow with the text (the breaks were counted from a run's start, and
+// a key in a run moved every later one). A block the key made too long is cut again, once.
+void expectLocalKey(const QString& small, const QString& large, const QByteArray& shown)
+{
+    const auto shownAgain = [](const QString& text) {
+        NoteShownBreaks breaks = NoteShownBreaks::of(text);
+        const int middle = int(text.size() / 2);
+        const QString typed = QString(text).insert(middle, QLatin1Char('q'));
+        const NoteShownBreaks::Change change = breaks.update(typed, middle, middle, middle + 1);
+        return double(change.newTo - change.from);
+    };
+    const double smallUnits = shownAgain(small);
+    const double largeUnits = shownAgain(large);
+    if (largeUnits > 2 * smallUnits + double(kLongestShownBlock + 4 * kLongestUnbrokenRun)) {
+        fuzz::abortWith("a key in the edit field", smallUnits, largeUnits, "units shown again", shown);
+    }
+}
+
 // The growth property on the text the input describes (see the file's comment).
 void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions& options)
 {
@@ -235,6 +256,7 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
     if (std::none_of(piece.cbegin(), piece.cend(), startsShownBlock)) {
         expectMemoryOfWords(piece.repeated(16 * times) + after, shown);
     }
+    expectLocalKey(small, large, shown);
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
     const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
     TextWork smallWork;

@@ -7,12 +7,15 @@
 
 #include "core/text/shown_breaks.h"
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/markdown_long_text.h"
+#include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/markdown_text.h"
 #include "shared/markdown/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QSignalSpy>
 #include <QTextCursor>
 
 #include <malloc.h>
@@ -90,6 +93,19 @@ const LongLineShape kLongLineShapes[] = {
     { "links in a cell", [](qsizetype bytes) { return tableOf(distinctLinks(bytes)); } },
     { "links in a paragraph", distinctLinks },
     { "addresses after brackets", [](qsizetype bytes) { return repeatedTo(QStringLiteral("(http://a.b"), bytes); } },
+    // Grapheme clusters longer than a line: a base and its marks, joiners, pictographs joined; many
+    // marks on every base; letters of both directions side by side.
+    { "a base and acute accents",
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u0301"), bytes); } },
+    { "a base and joiners",
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u200D"), bytes); } },
+    { "pictographs joined",
+        [](qsizetype bytes) {
+            return repeatedTo(QStringLiteral("\U0001F469\u200D"), bytes) + QStringLiteral("\U0001F469");
+        } },
+    { "64 marks on every base",
+        [](qsizetype bytes) { return repeatedTo(QStringLiteral("a") + QString(64, QChar(0x0301)), bytes); } },
+    { "both directions side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u05D0"), bytes); } },
     { "many columns",
         [](qsizetype bytes) {
             const qsizetype columns = bytes / 6;
@@ -151,6 +167,70 @@ QString copiedWhole(QTextDocument& document)
     return markdownSelectionText(all);
 }
 
+// Waits until every formula of the document is in place.
+void settleFormulas(QTextDocument& document)
+{
+    QSignalSpy updated(MarkdownLiveUpdates::of(&document), &MarkdownLiveUpdates::updated);
+    while (markdownDocumentPending(document)) {
+        if (!updated.wait(60000)) {
+            ADD_FAILURE() << "formulas never arrived";
+            return;
+        }
+    }
+}
+
+// Formulas whose TeX holds a run longer than kLongestUnbrokenRun, each with the text around it.
+struct LongFormulaShape {
+    const char* name;
+    QString markdown;
+    int formulas;
+};
+
+std::vector<LongFormulaShape> longFormulaShapes()
+{
+    const QString letters = QString(300, QLatin1Char('b'));
+    const QString digits = QString(400, QLatin1Char('7'));
+    const QString run = QString(600, QLatin1Char('a'));
+    return {
+        { "an inline run of letters", QStringLiteral("Before $") + letters + QStringLiteral("$ after"), 1 },
+        { "a display run of letters", QStringLiteral("Before\n\n$$") + letters + QStringLiteral("$$\n\nafter"), 1 },
+        { "an inline run of digits", QStringLiteral("Before $") + digits + QStringLiteral("$ after"), 1 },
+        { "a display run of digits", QStringLiteral("$$") + digits + QStringLiteral("$$"), 1 },
+        { "two in one paragraph",
+            QStringLiteral("One $") + letters + QStringLiteral("$ and two $") + digits + QStringLiteral("$ end."), 2 },
+        { "inline and display in one paragraph",
+            QStringLiteral("One $") + letters + QStringLiteral("$ and $$") + digits + QStringLiteral("$$ end."), 2 },
+        // The text's own run goes on both sides of the formula: it has its breaks, the formula none.
+        { "between long runs", run + QStringLiteral("$") + letters + QStringLiteral("$") + run, 1 },
+    };
+}
+
+// The document shows each formula as its picture and no character of its TeX beside it; a copy
+// gives the text as written.
+void expectFormulasWhole(QTextDocument& document, const LongFormulaShape& shape)
+{
+    int pictures = 0;
+    int placeholders = 0;
+    QString shown;
+    forEachFragment(document, [&](const QTextFragment& fragment) {
+        const QTextCharFormat format = fragment.charFormat();
+        placeholders += format.hasProperty(kMarkdownMathSerialProperty) ? 1 : 0;
+        if (format.objectType() != QTextFormat::NoObject) {
+            pictures += int(fragment.length());
+        } else {
+            shown += fragment.text();
+        }
+    });
+    EXPECT_EQ(placeholders, 0);
+    EXPECT_EQ(pictures, shape.formulas);
+    EXPECT_FALSE(
+        shown.contains(QLatin1Char('b')) || shown.contains(QLatin1Char('7')) || shown.contains(QLatin1Char('$')))
+        << shown.left(80).toStdString();
+    QString written = shape.markdown;
+    written.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+    EXPECT_EQ(copiedWhole(document).remove(QLatin1Char('\n')), written.remove(QLatin1Char('\n')));
+}
+
 } // namespace
 
 TEST(MarkdownLongLines, NoBlockHoldsALongRunWithoutABreakOrRunsPastItsBound)
@@ -163,7 +243,10 @@ TEST(MarkdownLongLines, NoBlockHoldsALongRunWithoutABreakOrRunsPastItsBound)
             const std::vector<ShownBreakRun> runs = shownBreakRuns(block.text());
             ASSERT_TRUE(runs.empty()) << "a run of " << runs.front().end - runs.front().start << " at block "
                                       << block.blockNumber();
-            ASSERT_LE(writtenText(block).size(), kMarkdownLongestBlock + kLongestUnbrokenRun);
+            // A cluster longer than the longest one shown whole is cut inside a little later, never
+            // inside a surrogate pair.
+            ASSERT_LE(
+                writtenText(block).size(), kMarkdownLongestBlock + kLongestUnbrokenRun + kLongestShownCluster + 1);
         }
         EXPECT_FALSE(copiedWhole(document).contains(QChar(kShownBreak)));
     }
@@ -345,4 +428,26 @@ TEST(MarkdownLongLines, AParagraphKeepsItsFirstBareAddressesAsLinksAndShowsTheRe
     EXPECT_TRUE(copied.contains(QStringLiteral("see www.site%1.test and").arg(kAddresses - 1)));
     EXPECT_TRUE(copied.contains(QStringLiteral("www.in.code and www.next.test")));
     EXPECT_FALSE(copied.contains(QLatin1Char('\\')));
+}
+
+TEST(MarkdownLongLines, AFormulaWithALongRunIsTypesetWholeAndNothingOfItsSourceIsLeftBesideIt)
+{
+    for (const LongFormulaShape& shape : longFormulaShapes()) {
+        SCOPED_TRACE(shape.name);
+        {
+            QTextDocument document;
+            MarkdownRenderer().renderDocument(document, shape.markdown);
+            settleFormulas(document);
+            expectFormulasWhole(document, shape);
+        }
+        {
+            // A block at a time, as the long views build a text.
+            QTextDocument document;
+            MarkdownSlicedRender render(MarkdownOptions {}, shape.markdown);
+            render.begin(document);
+            while (render.renderNext(1)) { }
+            settleFormulas(document);
+            expectFormulasWhole(document, shape);
+        }
+    }
 }

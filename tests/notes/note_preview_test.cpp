@@ -14,7 +14,9 @@
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/markdown_long_text.h"
+#include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_text.h"
 #include "support/app_harness.h"
 
@@ -191,6 +193,42 @@ TEST_F(NotePreviewTest, SelectionAcrossACardCopiesPlainText)
     EXPECT_TRUE(selected.trimmed().endsWith(QStringLiteral("After the card.")));
     view->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
+}
+
+TEST_F(NotePreviewTest, FormulasWithLongRunsAreShownWholeInAParagraphAndACard)
+{
+    // A formula's placeholder took shown breaks, and its picture then left the rest of its source
+    // beside it in grey ("bbbb…$$"), which a copy took too.
+    const QString letters = QString(300, QLatin1Char('b'));
+    const QString digits = QString(400, QLatin1Char('7'));
+    const QString text = QStringLiteral("One $") + letters + QStringLiteral("$ and $") + digits
+        + QStringLiteral("$ end.\n\n$$") + letters + QStringLiteral("$$\n:::card translation\nIn $") + digits
+        + QStringLiteral("$ a card.\n:::\n");
+    show(QStringLiteral("n-long-formulas"), text);
+    QSignalSpy updated(MarkdownLiveUpdates::of(view->document()), &MarkdownLiveUpdates::updated);
+    while (markdownDocumentPending(*view->document())) {
+        ASSERT_TRUE(updated.wait(60000)) << "formulas never arrived";
+    }
+    QString shown;
+    int pictures = 0;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const bool picture = it.fragment().charFormat().objectType() != QTextFormat::NoObject
+                && it.fragment().charFormat().hasProperty(kMarkdownMathBaselineProperty);
+            pictures += picture ? it.fragment().length() : 0;
+            shown += picture ? QString() : it.fragment().text();
+        }
+    }
+    EXPECT_EQ(pictures, 4);
+    EXPECT_FALSE(shown.contains(QLatin1Char('b')) || shown.contains(QLatin1Char('7'))) << shown.toStdString();
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    const QString selected = view->selectedPlainText();
+    EXPECT_TRUE(selected.contains(
+        QStringLiteral("One $") + letters + QStringLiteral("$ and $") + digits + QStringLiteral("$ end.")))
+        << selected.toStdString();
+    EXPECT_TRUE(selected.contains(QStringLiteral("In $") + digits + QStringLiteral("$ a card.")));
 }
 
 TEST_F(NotePreviewTest, PressOnAParagraphReportsItAndTapsReleaseNothing)

@@ -45,6 +45,9 @@ public:
     // A placeholder of `length` characters about to be put at `position`, waiting for `key`.
     void expectMath(const QString& key, int serial, int position, int length);
     int nextSerial() { return ++_serial; }
+    // `change` characters were put in at `position` (outside every placeholder): the places after it
+    // move with them, so the next answer finds its place without going over the document.
+    void textInserted(int position, int change);
     // True while the document still waits for an answer.
     bool isPending() const { return !_mathKeys.isEmpty(); }
     // The keys of the placeholders still shown, in the order of their first (for the tests and the

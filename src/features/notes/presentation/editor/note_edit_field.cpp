@@ -3,6 +3,7 @@
 #include "core/text/shown_breaks.h"
 #include "features/notes/presentation/editor/note_editor_style.h"
 #include "features/notes/presentation/editor/note_marker_card_object.h"
+#include "shared/widgets/caret_block_cache.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -108,6 +109,7 @@ NoteEditField::NoteEditField(QWidget* parent)
     setPlaceholderText(kNoteEditFieldHint);
     setCursorWidth(editor_style::kCursorWidth);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    keepCaretBlockShaped(this);
     // Without the focus the selection is not drawn, so a kept selection shows in its own colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);

@@ -46,6 +46,8 @@ public:
     void setFrozenSelection(bool frozen, std::optional<std::pair<int, int>> range);
 
     const NoteDisplayMap& displayMap() const { return _map; }
+    // Where the document holds shown breaks and cuts, by displayed position.
+    const NoteShownBreaks& shownBreaks() const { return _breaks; }
     // Changes the note text as replacing displayed [start, end) by `text` would.
     void replaceDisplayed(int start, int end, const QString& text);
     bool canUndo() const { return !_undo.empty(); }
