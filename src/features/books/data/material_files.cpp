@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace kestrine::material_files {
 
 namespace {
@@ -20,6 +22,8 @@ const QString kFilesUnreadable = QStringLiteral("资料的文件无法读取");
 
 // How far into a PDF its readers look for its "%PDF-".
 constexpr qint64 kFilesPdfHeader = 1024;
+// What one read of a file takes at most.
+constexpr qint64 kFilesReadPiece = 1024 * 1024;
 
 QString filesTooLarge(Kind kind)
 {
@@ -38,8 +42,20 @@ QByteArray filesRead(const QString& path, Kind kind)
         throw ArgumentError(kFilesUnreadable);
     }
     const qint64 bound = kind == Kind::Pdf ? kPdfMaxBytes : kTextMaxBytes;
-    // Read to one byte past the bound: a file that grew since it was looked at is still told.
-    QByteArray bytes = file.read(bound + 1);
+    if (file.size() > bound) {
+        throw ArgumentError(filesTooLarge(kind));
+    }
+    // Read in pieces to one byte past the bound (a file that grew since it was looked at is still
+    // told): one read of the bound's size would hold its 256 MB for a PDF of a few pages.
+    QByteArray bytes;
+    bytes.reserve(file.size() + 1);
+    while (bytes.size() <= bound) {
+        const QByteArray piece = file.read(std::min<qint64>(kFilesReadPiece, bound + 1 - bytes.size()));
+        if (piece.isEmpty()) {
+            break;
+        }
+        bytes.append(piece);
+    }
     if (bytes.size() > bound) {
         throw ArgumentError(filesTooLarge(kind));
     }
