@@ -5,10 +5,11 @@
 // definition lists, divisions; rubies with and without parentheses, formulas with annotations and
 // fractions, SVG with what it never shows, its texts with their lines, its switches and display
 // attribute, EPUB switches with any prefix or none; what the page hides with the hidden attribute, its
-// style or a closed dialog, and words made visible again inside; text for screen readers only; C1
-// controls), written as HTML that the parser repairs. Each page
+// style or a closed dialog, and words made visible again inside; text for screen readers only; C0
+// and C1 controls), written as HTML that the parser repairs. Each page
 // goes through the book converter and the web writer, is rendered, and must show the words a browser
-// shows, in order; written in an encoding only its meta names (in the prescan or past it) or its XML
+// shows, in order, and no replacement character where the page holds none (a control is nothing);
+// written in an encoding only its meta names (in the prescan or past it) or its XML
 // declaration names, and read as the book's import and the web's read a page, it must read as the same
 // page in UTF-8 (the controls in its text shown as nothing by the web's). The same input also writes
 // plain text (markdown's characters, markup, indents, tabs, blank lines, controls), which the web
@@ -77,7 +78,10 @@ private:
             "+", "=", "*", "**", "_", "__", "`", "```", "~", "[", "]", "(", ")", "![", "!", "|", "$", "\\", ":",
             "::", "&lt;", "&gt;", "&amp;", "&amp;amp;", "&nbsp;", "&#13;", "&copy;", "https://", "http://[::1]:80/",
             "www.example.com", "a@b.example", "<", "&", "snake_case", "中文", "：", "\u00e9", "'", "\"", ".", ",", "?",
-            "@", "{", "}", "\x0B", "\x08", "it\u0092s", "\u0093q\u0094" };
+            "@", "{", "}", "\x0B", "\x08", "\x01", "\x1F", "\x7F",
+            "a\x0C"
+            "b",
+            "it\u0092s", "\u0093q\u0094" };
         static const char* const spaces[] = { " ", " ", " ", "\n", "\t", "  ", "\n\n  ", "&nbsp;" };
         const unsigned count = 1 + next() % 6;
         for (unsigned k = 0; k < count; ++k) {
@@ -87,7 +91,7 @@ private:
             } else {
                 const QString piece = QString::fromUtf8(pieces[(choice / 3) % std::size(pieces)]);
                 // A few stray controls: a page of them is no text.
-                const bool control = piece.front().unicode() < 0x20;
+                const bool control = piece.front().unicode() < 0x20 || piece.front().unicode() == 0x7F;
                 if (!control || _controls++ < kStrayControls) {
                     html.append(piece);
                 }
@@ -575,6 +579,13 @@ void expectPlainTextWords(const uint8_t* data, size_t size)
 void expectSameWords(const QString& html, bool book)
 {
     const page_words::Check check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
+    // The generator writes no character that is no text (a noncharacter, a reference to none): a
+    // replacement character is a control shown otherwise than as nothing.
+    if (check.markdown.contains(QChar::ReplacementCharacter)) {
+        std::fprintf(stderr, "%s converter wrote a replacement character\n--- page\n%s\n--- markdown\n%s\n---\n",
+            book ? "book" : "web", qPrintable(html), qPrintable(check.markdown));
+        std::abort();
+    }
     if (!check.difference) {
         return;
     }

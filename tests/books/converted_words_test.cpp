@@ -9,6 +9,13 @@
 // read as the web import reads them (decodeWebPage, with the row's Content-Type).
 #include "support/page_words.h"
 
+#include "core/html/html_document.h"
+#include "core/html/html_node.h"
+#include "features/books/data/epub_encodings.h"
+#include "features/books/data/epub_titles.h"
+#include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_page_fetcher.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -586,15 +593,40 @@ const PageCase kPageCases[] = {
     // A picture's address is read without the white space around it, as a browser reads it.
     { "a picture whose address ends in a space", Import::Book, "<p><img src=\" p.png \n\" alt=\"A\">a</p>",
         "![A](p.png)a" },
-    // Control characters and noncharacters are no text, whichever way the page is parsed: a C1
-    // control is nothing, as a browser shows it, each other one a replacement character.
+    // Control characters and noncharacters are no text, whichever way the page is parsed: a control
+    // is nothing, as a browser shows it, a noncharacter a replacement character.
     { "control characters and noncharacters", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
             "<p>a\xC2\x93"
             "b \xEF\xB7\x90"
             "c\xEF\xBF\xBE \x01"
             "d</p>"),
-        "ab \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+        "ab \uFFFDc\uFFFD d", {}, Path::XmlAndHtml },
+    // A stray control shows as nothing in either import, in a heading, in a word and in a mark, the
+    // page's bytes read as XML too (where a control makes a page not well formed); a tab, a line
+    // feed, a carriage return and a form feed stay white space (the reader's lines keep a tab and a
+    // form feed as written, and part words there).
+    { "stray controls", Import::Both, "<h1>A\x01 ti\x1Ftle</h1><p>Wo\x08rds\x0B joined, a\x7F b <b>bo\x01ld</b> c</p>",
+        "# A title\n\nWords joined, a b **bold** c" },
+    { "stray controls in a page's bytes", Import::Both,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+            "<h1>A\x01 ti\x1Ftle</h1><p>Wo\x08rds\x0B joined, a\x7F b <i>it\x01"
+            "al</i> c</p>"),
+        "# A title\n\nWords joined, a b *ital* c", {}, Path::XmlAndHtml },
+    { "stray controls among white space", Import::Both,
+        "<p>a\x01\tb\x0B\nc\x7F\rd\x1F\x0C"
+        "e</p>",
+        nullptr,
+        { "a\tb c d\x0C"
+          "e" } },
+    { "a form feed in a page's bytes", Import::Both,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+            "<p>a\x0C"
+            "b\x01 c</p>"),
+        nullptr,
+        { "a\x0C"
+          "b c" },
+        Path::Html },
     // A page turned into UTF-8 from windows-1252 the wrong way holds its quotes as C1 controls.
     { "C1 controls show as nothing", Import::Both, "<p>It\u0092s \u0093done\u0094 <b>n\u0085ow</b></p>",
         "Its done **now**" },
@@ -778,5 +810,39 @@ TEST(ConvertedPages, EachImportWritesThePageAsTheReaderShowsIt)
                     << c.name << " (" << reading << ")\nmarkdown: " << markdown;
             }
         }
+    }
+}
+
+TEST(ConvertedPages, EachImportTitlesAPageWithoutItsStrayControls)
+{
+    // The page's own title, as the book names a chapter the table of contents does not and as the web
+    // names its note.
+    struct Case {
+        const char* name;
+        const char* page;
+    };
+    const Case cases[] = {
+        { "an HTML page",
+            "<html><head><title>Tab\x0B"
+            "bed\x01 ti\x7Ftle</title></head><body><p>x</p></body></html>" },
+        { "an XHTML page",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+            "<head><title>Tab\x0B"
+            "bed\x01 ti\x1Ftle</title></head><body><p>x</p></body></html>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<EpubPageText> text = EpubEncodings::decodePage(QByteArray(c.page));
+        ASSERT_TRUE(text);
+        const HtmlDocument chapter = HtmlDocument::parseXhtml(text->utf8);
+        QString book;
+        chapter.root().forEachDescendant([&book](const HtmlNode& node) {
+            if (book.isEmpty() && node.isElement() && EpubTitles::isPageTitle(node)) {
+                book = EpubTitles::titleText(node);
+            }
+        });
+        EXPECT_EQ(book.toStdString(), "Tabbed title");
+        const HtmlDocument page = HtmlDocument::parse(decodeWebPage(QByteArray(c.page), QByteArray("text/html")).text);
+        EXPECT_EQ(WebArticleExtractor::extractTitle(page).value_or(QString()).toStdString(), "Tabbed title");
     }
 }

@@ -573,7 +573,7 @@ std::optional<Difference> readOtherwise(
         return std::nullopt;
     }
     // The controls a browser shows as nothing are no part of what either reads; the web import leaves
-    // them out of the page, the book's parser makes them replacement characters.
+    // them out of the page, and both imports' parsers leave them out of the tree.
     shown->removeIf(shownAsNothing);
     imported.removeIf(shownAsNothing);
     if (imported.startsWith(QChar(0xFEFF))) {

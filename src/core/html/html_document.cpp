@@ -347,7 +347,7 @@ HtmlDocument HtmlDocument::parseHtml(std::string_view page, bool xhtml)
         document._sourceBytes = qsizetype(page.size());
         return document;
     };
-    // Gumbo reads a control as U+FFFD: a C1 control, which a browser shows as nothing, is left out
+    // Gumbo reads a control as U+FFFD: a control, which a browser shows as nothing, is left out
     // before (html_no_text), as the XML way leaves it out.
     const std::optional<std::string> shown = html_no_text::replaced(page);
     const std::string_view input = shown ? std::string_view(*shown) : page;

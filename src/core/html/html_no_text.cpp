@@ -103,8 +103,8 @@ std::optional<std::string> replaced(std::string_view page)
             out->reserve(page.size() + page.size() / 8);
         }
         out->append(page.substr(from, at - from));
-        // A C1 control (U+0080 to U+009F, two bytes from 0xC2) shows as nothing.
-        if (static_cast<unsigned char>(page[at]) != 0xC2) {
+        // A control (one byte, or a C1 control: two bytes from 0xC2) shows as nothing.
+        if (static_cast<unsigned char>(page[at]) >= 0xEF) {
             out->append("\xEF\xBF\xBD");
         }
         at += length;
