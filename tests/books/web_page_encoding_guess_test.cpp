@@ -54,7 +54,7 @@ TEST(WebPageEncodingGuess, ReadsEachKindOfUnlabelledPageAsABrowserDoes)
         ASSERT_TRUE(expected);
         std::string read;
         try {
-            read = decodeWebPage(c.page, QByteArray("text/html")).toStdString();
+            read = decodeWebPage(c.page, QByteArray("text/html")).text.toStdString();
         } catch (const std::exception& failure) {
             read = failure.what();
         }
@@ -82,7 +82,7 @@ TEST(WebPageEncodingGuess, ReadsACorpusOfUnlabelledPagesInTheirEncodings)
         ASSERT_TRUE(expected) << name.toStdString();
         QString read;
         try {
-            read = decodeWebPage(page, QByteArray("text/html"));
+            read = decodeWebPage(page, QByteArray("text/html")).text;
         } catch (const std::exception& failure) {
             read = QString::fromUtf8(failure.what());
         }
