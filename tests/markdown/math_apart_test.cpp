@@ -63,7 +63,8 @@ TEST(MathApart, NoFormulaChangesTheMeaningOfTheNext)
     };
     const Case cases[] = {
         { "\\def", QStringLiteral("\\def\\frac#1#2{\\text{HIJACKED}} y"), QStringLiteral("\\frac{a}{b}") },
-        { "\\gdef", QStringLiteral("\\gdef\\sqrt{\\text{HIJACKED}} y"), QStringLiteral("\\sqrt{2}") },
+        // MathJax knows no \gdef: its definitions are all global, those in braces too.
+        { "a definition in braces", QStringLiteral("{\\def\\sqrt{\\text{HIJACKED}}} y"), QStringLiteral("\\sqrt{2}") },
         { "\\newcommand", QStringLiteral("\\newcommand{\\hijacked}{\\text{HIJACKED}} y"),
             QStringLiteral("\\hijacked + 1") },
         { "\\renewcommand", QStringLiteral("\\renewcommand{\\vec}[1]{\\text{HIJACKED}} y"),
@@ -74,7 +75,9 @@ TEST(MathApart, NoFormulaChangesTheMeaningOfTheNext)
         { "\\definecolor", QStringLiteral("\\definecolor{red}{rgb}{0,1,0} y"), QStringLiteral("\\color{red}{x}") },
         { "\\DeclareMathOperator", QStringLiteral("\\DeclareMathOperator{\\sin}{HIJACKED} y"),
             QStringLiteral("\\sin x") },
-        { "a label", QStringLiteral("\\begin{equation}x\\label{k}\\end{equation}"), QStringLiteral("\\eqref{k}") },
+        // A label another formula gave is no second definition of it.
+        { "a label", QStringLiteral("\\begin{equation}x\\label{k}\\end{equation}"),
+            QStringLiteral("\\begin{equation}y\\label{k}\\end{equation}") },
         { "a stack too deep",
             QStringLiteral("{").repeated(2000) + QStringLiteral("x") + QStringLiteral("}").repeated(2000),
             QStringLiteral("\\frac{1}{q_1}") },

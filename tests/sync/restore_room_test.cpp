@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <sys/mount.h>
 
@@ -70,6 +71,9 @@ QString roomRefusal(SyncCenterFixture& f, const QString& archive)
         await(f.centre()->restoreBackup(archive));
     } catch (const ArgumentError& error) {
         return error.message();
+    } catch (const std::exception& error) {
+        // A failure of another kind is this row's answer too, and the rows after it still run.
+        return QStringLiteral("<failed: %1>").arg(QString::fromUtf8(error.what()));
     }
     return QStringLiteral("<restored>");
 }
