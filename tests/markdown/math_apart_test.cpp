@@ -63,8 +63,9 @@ TEST(MathApart, NoFormulaChangesTheMeaningOfTheNext)
     };
     const Case cases[] = {
         { "\\def", QStringLiteral("\\def\\frac#1#2{\\text{HIJACKED}} y"), QStringLiteral("\\frac{a}{b}") },
-        // MathJax knows no \gdef: its definitions are all global, those in braces too.
+        // MathJax's definitions are all global, those in braces too (and \gdef it may not know).
         { "a definition in braces", QStringLiteral("{\\def\\sqrt{\\text{HIJACKED}}} y"), QStringLiteral("\\sqrt{2}") },
+        { "\\gdef", QStringLiteral("\\gdef\\sqrt{\\text{HIJACKED}} y"), QStringLiteral("\\sqrt{2}") },
         { "\\newcommand", QStringLiteral("\\newcommand{\\hijacked}{\\text{HIJACKED}} y"),
             QStringLiteral("\\hijacked + 1") },
         { "\\renewcommand", QStringLiteral("\\renewcommand{\\vec}[1]{\\text{HIJACKED}} y"),
@@ -78,6 +79,8 @@ TEST(MathApart, NoFormulaChangesTheMeaningOfTheNext)
         // A label another formula gave is no second definition of it.
         { "a label", QStringLiteral("\\begin{equation}x\\label{k}\\end{equation}"),
             QStringLiteral("\\begin{equation}y\\label{k}\\end{equation}") },
+        { "a label referred to", QStringLiteral("\\begin{equation}x\\label{k}\\end{equation}"),
+            QStringLiteral("\\eqref{k}") },
         { "a stack too deep",
             QStringLiteral("{").repeated(2000) + QStringLiteral("x") + QStringLiteral("}").repeated(2000),
             QStringLiteral("\\frac{1}{q_1}") },
