@@ -78,10 +78,7 @@ private:
             "+", "=", "*", "**", "_", "__", "`", "```", "~", "[", "]", "(", ")", "![", "!", "|", "$", "\\", ":",
             "::", "&lt;", "&gt;", "&amp;", "&amp;amp;", "&nbsp;", "&#13;", "&copy;", "https://", "http://[::1]:80/",
             "www.example.com", "a@b.example", "<", "&", "snake_case", "中文", "：", "\u00e9", "'", "\"", ".", ",", "?",
-            "@", "{", "}", "\x0B", "\x08", "\x01", "\x1F", "\x7F",
-            "a\x0C"
-            "b",
-            "it\u0092s", "\u0093q\u0094" };
+            "@", "{", "}", "\x0B", "\x08", "\x01", "\x1F", "\x7F", "a\fb", "it\u0092s", "\u0093q\u0094" };
         static const char* const spaces[] = { " ", " ", " ", "\n", "\t", "  ", "\n\n  ", "&nbsp;" };
         const unsigned count = 1 + next() % 6;
         for (unsigned k = 0; k < count; ++k) {
