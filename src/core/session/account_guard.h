@@ -66,7 +66,9 @@ public:
     // Bound to the learner of the session when it works with the service (an account, or a session
     // without a user); none while the session loads and for the local learner.
     static std::optional<AccountGuard> ofSession(ProviderContainer& container);
-    // As ofLearner, for a provider that is built again whenever the session's learner changes.
+    // As ofLearner, for a provider that is built again whenever the session's learner changes. Each
+    // change also lets go, on the next turn, of the family members whose learner's stay it ended
+    // (`LearnerKey::hasEnded`).
     static AccountGuard watchLearner(Ref& ref);
     // Whether a failure is the end of the account's session (a request refused unsent, or a write
     // refused: AccountWriteRefused), rather than a failure of the work itself.
@@ -108,6 +110,9 @@ public:
     // Whether `other` is this guard or a copy of it (made by the same factory call: one learner's one
     // stay in the session).
     bool isCopyOf(const AccountGuard& other) const { return _gone == other._gone; }
+    // Whether the stay the guard was made for has ended: it no longer holds, or it was made while the
+    // session loaded and the session has loaded since (the device's own work still holds then).
+    bool stayEnded() const;
     // Before a request: throws HttpException::accountChanged unless the learner holds.
     void require() const;
     // Before a write of what came for the account: throws AccountWriteRefused unless it holds.

@@ -44,8 +44,9 @@ std::shared_ptr<MaterialLocalService> materialLocalServiceFor(
 // The learner's local materials, each naming the learner as its owner (none once they have left the
 // session). Built again when the database is (after a restore), and whenever a material lands or
 // changes (`localMaterialsChangesProvider`: an import, an edit, a delete, the server sync), however
-// long after its screen has gone. Like the other families of one learner's data, a member is kept
-// for the run once read: a learner's next stay in the session is another key.
+// long after its screen has gone, while its learner's stay lasts. Like the other families of one
+// learner's data, a member is kept for that stay once read, and let go once the stay has ended and
+// nothing uses it (`LearnerKey::hasEnded`): a learner's next stay in the session is another key.
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref, const LearnerKey& learner);
 inline const FutureProviderFamily<LearnerKey, std::vector<LearningMaterial>> localMaterialsProvider(
     buildLocalMaterials);
