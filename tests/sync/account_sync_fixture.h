@@ -73,7 +73,7 @@ protected:
     {
         const qint64 folder = await(db()->insert(FoldersCompanion::insert(
             { .name = QString::fromUtf8(name) }, { .userId = QString::number(signedInAccount()) })));
-        await(enqueueFolderChange(*container, folder, QStringLiteral("add"), AccountGuard::ofLearner(*container)));
+        await(enqueueFolderChange(*container, folder, QStringLiteral("add"), test::learnerGuardOf(*container)));
         settle();
         return folder;
     }
@@ -89,7 +89,7 @@ protected:
                 .fileName = std::optional<QString>(id + QStringLiteral(".md")),
                 .folderId = folder,
                 .syncId = std::optional<QString>(id) })));
-        await(enqueueArticleChange(*container, row, QStringLiteral("add"), AccountGuard::ofLearner(*container)));
+        await(enqueueArticleChange(*container, row, QStringLiteral("add"), test::learnerGuardOf(*container)));
         return id;
     }
 

@@ -19,12 +19,12 @@ Learner AccountGuard::sessionLearner(ProviderContainer& container)
     return container.read(SessionLearner::provider);
 }
 
-AccountGuard AccountGuard::ofLearner(ProviderContainer& container)
+AccountGuard AccountGuard::ofLearner(ProviderContainer& container, BackgroundWork)
 {
     return AccountGuard(container, sessionLearner(container));
 }
 
-std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container)
+std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container, BackgroundWork)
 {
     const Learner learner = sessionLearner(container);
     return learner.usesService() ? std::optional<AccountGuard>(AccountGuard(container, learner)) : std::nullopt;

@@ -79,13 +79,13 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // shared here) is not copied again and fails with a sentence saying so; the learner's own copy
 // only gains its missing read record.
 // The copy is for `account`, the learner who asked for it (the guard the caller took as the work
-// began; none: the learner as the copy starts): the rows name its owner id (-1 for the local
-// learner), and a material of this machine must be its own. A copy begun once that learner no
-// longer holds the session fails with AccountWriteRefused. A copy of what came from the service
-// then writes nothing more and fails so, leaving nothing behind; a copy of the learner's own book
-// read from its chapter files here goes to its end as theirs, shown to nobody else.
+// began): the rows name its owner id (-1 for the local learner), and a material of this machine must
+// be its own. A copy begun once that learner no longer holds the session fails with
+// AccountWriteRefused. A copy of what came from the service then writes nothing more and fails so,
+// leaving nothing behind; a copy of the learner's own book read from its chapter files here goes to
+// its end as theirs, shown to nobody else.
 QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
-    ProviderContainer& container, BookImportProgress progress = {}, std::optional<AccountGuard> account = std::nullopt);
+    ProviderContainer& container, AccountGuard account, BookImportProgress progress = {});
 
 // A screen's copy of a book into the notes library, and what the screen shows when it ends.
 struct BookToNotesScreen {
@@ -132,9 +132,8 @@ inline const Provider<ImportMaterialDialogRunner> importMaterialDialogProvider(b
 // Copies the signed-in learner's personal materials from the service into the local store, each
 // server material once per learner. Does nothing for the local learner or while the session
 // loads; never fails (a failure ends it, keeping the rows written before). Asks and stores for
-// `account` (none: the account signed in when it starts): once another holds the session, nothing
-// more is stored.
-QCoro::Task<> syncRemoteMaterialsToLocal(
-    ProviderContainer& container, std::optional<AccountGuard> account = std::nullopt);
+// `account` (the learner whose screen asked for it): once another holds the session, nothing more
+// is stored.
+QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container, AccountGuard account);
 
 } // namespace kestrine
