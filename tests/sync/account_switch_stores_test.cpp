@@ -262,16 +262,7 @@ std::vector<SwitchRow> learningRows()
             "store_study_cards",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.db()->insert(StudyCardsCompanion::insert({ .id = QStringLiteral("anna-card"),
-                    .documentId = seeded.document,
-                    .notebookId = seeded.notebook,
-                    .ownerId = kAnna.id,
-                    .kind = QStringLiteral("word"),
-                    .quote = QStringLiteral("anna card"),
-                    .answer = QStringLiteral("anna answer"),
-                    .contextText = QStringLiteral("anna reads"),
-                    .startOffset = 0,
-                    .origin = QStringLiteral("manual") })));
+                await(insertAnnasCard(*run.db(), seeded.document, seeded.notebook));
             },
             [](SwitchRun& run) {
                 std::vector<std::string> quotes;
