@@ -1,8 +1,10 @@
 // A screen names a learner's data only by the key its learner watcher handed it: the providers of
 // one learner's data are families keyed by `LearnerKey`, there is no provider of that data without
-// a key, and nothing but a watcher (and the tests' own key) makes one. Each way a screen could take
-// the learner of the moment instead is asked here as a constraint that holds only when the
-// expression would compile; what is open compiles.
+// a key, and nothing but a watcher (and the tests' own key) makes one; work a screen starts takes the
+// key's guard, and the learner of the moment binds only background work. Each way a screen could
+// take the learner of the moment instead is asked here as a constraint that holds only when the
+// expression would compile; what is open compiles. (scripts/check_learner_keys.py compiles such
+// calls as a screen writes them.)
 #include "core/session/learner_watcher.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/books/books_providers.h"
@@ -11,6 +13,7 @@
 #include "features/income/income_providers.h"
 #include "features/member/member_providers.h"
 #include "features/notebooks/notebook_providers.h"
+#include "features/notes/notes_providers.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/reader/reader_providers.h"
 #include "features/study/study_providers.h"
@@ -94,11 +97,59 @@ static_assert(keyedOnly<decltype(paymentAccountProvider)>());
 static_assert(keyedOnly<decltype(incomeRecordsProvider)>());
 static_assert(keyedOnly<decltype(incomeWithdrawalsProvider)>());
 static_assert(keyedOnly<decltype(memberStatusProvider)>());
+// The notes library as a screen reads it, and the side lists of a note that ask the service.
+static_assert(keyedOnly<decltype(foldersProvider)>());
+static_assert(keyedOnly<decltype(unfiledArticlesProvider)>());
+static_assert(keyedWith<decltype(libraryItemsProvider), std::optional<qint64>>());
+static_assert(keyedWith<decltype(bookChaptersProvider), qint64>());
+static_assert(keyedWith<decltype(folderBooksProvider), qint64>());
+static_assert(keyedWith<decltype(articleVocabulariesProvider), qint64>());
+static_assert(keyedWith<decltype(articleSentencesProvider), qint64>());
+static_assert(keyedWith<decltype(articleAttachmentsProvider), qint64>());
+
+// The guard of the learner of the moment, or of the session, binds background work only: code that
+// is none of it (a screen, this test) names neither, by its former spelling or with the background
+// work's key made here.
+template <class Guard>
+concept BindsTheLearnerOfTheMoment = requires(ProviderContainer& container)
+{
+    Guard::ofLearner(container);
+}
+|| requires(ProviderContainer& container)
+{
+    Guard::ofLearner(container, {});
+};
+template <class Guard>
+concept BindsTheSession = requires(ProviderContainer& container)
+{
+    Guard::ofSession(container);
+}
+|| requires(ProviderContainer& container)
+{
+    Guard::ofSession(container, {});
+};
+static_assert(!BindsTheLearnerOfTheMoment<AccountGuard>);
+static_assert(!BindsTheSession<AccountGuard>);
+static_assert(!std::is_default_constructible_v<BackgroundWork>);
+// One way to the study client from a screen: its family, never a client made for a guard.
+template <class Container>
+concept ReachesTheStudyClientByAGuard = requires(Container& container, const AccountGuard& guard)
+{
+    studyRemoteFor(container, guard);
+};
+static_assert(!ReachesTheStudyClientByAGuard<ProviderContainer>);
 
 // The same constraints hold for what is open: a single provider is read as it stands, a key is copied.
 static_assert(ReadWithoutAKey<decltype(publicMaterialsProvider)>);
 static_assert(ReadWithoutAKey<decltype(memberPlansProvider)>);
 static_assert(std::is_copy_constructible_v<LearnerKey>);
+template <class Guard>
+concept BindsTheTestsWork = requires(ProviderContainer& container)
+{
+    Guard::ofLearner(container, BackgroundWorkInTests::work());
+    Guard::ofSession(container, BackgroundWorkInTests::work());
+};
+static_assert(BindsTheTestsWork<AccountGuard>);
 
 TEST(LearnerKeys, AKeyStandsForOneStayOfTheLearnerInTheSession)
 {
