@@ -5,6 +5,7 @@
 // take the learner of the moment instead is asked here as a constraint that holds only when the
 // expression would compile; what is open compiles. (scripts/check_learner_keys.py compiles such
 // calls as a screen writes them.)
+#include "core/async/completion.h"
 #include "core/session/learner_watcher.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/books/books_providers.h"
@@ -150,6 +151,45 @@ concept BindsTheTestsWork = requires(ProviderContainer& container)
     Guard::ofSession(container, BackgroundWorkInTests::work());
 };
 static_assert(BindsTheTestsWork<AccountGuard>);
+
+// A session that settles on the local learner once `restored` completes.
+class RestoringSession final : public SessionController {
+public:
+    explicit RestoringSession(Completion<> restored)
+        : _restored(std::move(restored))
+    {
+    }
+    QCoro::Task<SessionSnapshot> build() override
+    {
+        co_await _restored;
+        co_return SessionSnapshot::local();
+    }
+
+private:
+    Completion<> _restored;
+};
+
+TEST(LearnerKeys, AKeyToldWhileTheSessionLoadedEndsOnceItHasLoaded)
+{
+    // The loading session's work still holds once the local learner is there (both carry at most
+    // the device's token), but the screens were told of another learner: what they kept for the
+    // loading session goes.
+    Completion<> restored;
+    ProviderContainer container({ sessionControllerProvider.overrideWith(
+        [restored] { return std::make_unique<RestoringSession>(restored); }) });
+    QObject screen;
+    const LearnerWatcher watcher(container, &screen);
+    const LearnerKey loading = watcher.key();
+    ASSERT_EQ(loading.learner().kind(), Learner::Kind::loading);
+    container.read(materialLocalServiceProvider(loading));
+    EXPECT_FALSE(loading.hasEnded());
+    restored.complete();
+    ASSERT_TRUE(test::waitUntil([&] { return watcher.key().learner().kind() == Learner::Kind::local; }));
+    EXPECT_TRUE(loading.guard().holds());
+    EXPECT_TRUE(loading.hasEnded());
+    EXPECT_FALSE(watcher.key().hasEnded());
+    EXPECT_TRUE(test::waitUntil([&] { return !container.exists(materialLocalServiceProvider(loading).key()); }));
+}
 
 TEST(LearnerKeys, AKeyStandsForOneStayOfTheLearnerInTheSession)
 {
