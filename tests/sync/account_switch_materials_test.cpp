@@ -282,7 +282,7 @@ void startCopies(SwitchRun& run)
             .title = QStringLiteral("anna one"),
             .content = QStringLiteral("anna chapter text"),
             .sortOrder = 1 } },
-        *run.container));
+        *run.container, test::learnerGuardOf(*run.container)));
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
     // The public tab: its cards are made again for each learner it is told of.
     auto* catalogue

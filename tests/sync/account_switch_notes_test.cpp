@@ -212,7 +212,7 @@ void startAttachment(SwitchRun& run, bool fromSheet, std::string shown)
     LibraryScreen* library = openLibrary(run, false);
     auto* tab = new NotesAttachmentsTab(
         PageContext { run.container.get(), &library->navigator, library->overlays }, &library->window);
-    tab->setSource(QStringLiteral("anna-note"), run.note, false);
+    tab->setSource(QStringLiteral("anna-note"), run.note, learnerKeyOf(*run.container).guard(), false);
     const AttachmentInfo away { .id = kAnnasHoldings.attachmentId, .articleId = run.note, .fileName = kAwayFile };
     if (fromSheet) {
         run.running.emplace(tab->openOptions(away));

@@ -141,8 +141,8 @@ void startDayIndex(SwitchRun& run)
             .arg(day->annas)));
     const auto row = await(selectSingle<ArticlesTable>(*run.db(), { .where = ArticlesTable::syncId == day->annas }));
     ASSERT_TRUE(row);
-    await(enqueueArticleChange(
-        *run.container, row->id, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+    await(
+        enqueueArticleChange(*run.container, row->id, QStringLiteral("update"), test::learnerGuardOf(*run.container)));
     day->annasText = run.noteText(day->annas);
     ASSERT_EQ(todaysLog(run), std::optional<QString>(day->annas));
     run.expect = [&run, day] {
@@ -262,16 +262,7 @@ std::vector<SwitchRow> learningRows()
             "store_study_cards",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.db()->insert(StudyCardsCompanion::insert({ .id = QStringLiteral("anna-card"),
-                    .documentId = seeded.document,
-                    .notebookId = seeded.notebook,
-                    .ownerId = kAnna.id,
-                    .kind = QStringLiteral("word"),
-                    .quote = QStringLiteral("anna card"),
-                    .answer = QStringLiteral("anna answer"),
-                    .contextText = QStringLiteral("anna reads"),
-                    .startOffset = 0,
-                    .origin = QStringLiteral("manual") })));
+                await(insertAnnasCard(*run.db(), seeded.document, seeded.notebook));
             },
             [](SwitchRun& run) {
                 std::vector<std::string> quotes;
@@ -512,7 +503,7 @@ std::vector<SwitchRow> accountRows()
                         .title = QStringLiteral("One"),
                         .content = QStringLiteral("anna one"),
                         .sortOrder = 1 } },
-                    *run.container));
+                    *run.container, test::learnerGuardOf(*run.container)));
             },
             [](SwitchRun& run) {
                 // The notes library is the device's: the book Anna copied is there once, and Ben's copy
@@ -525,7 +516,7 @@ std::vector<SwitchRow> accountRows()
                                   .title = QStringLiteral("One"),
                                   .content = QStringLiteral("BEN one"),
                                   .sortOrder = 1 } },
-                              *run.container)),
+                              *run.container, test::learnerGuardOf(*run.container))),
                     "这本书已由本机的其他账号加入笔记库，无法再加入一份");
                 // Another book of his: a record of his own (in the device's one books folder).
                 await(importBookToNotebook(MaterialRef::ofService(32), QStringLiteral("BEN book"),
@@ -534,7 +525,7 @@ std::vector<SwitchRow> accountRows()
                         .title = QStringLiteral("One"),
                         .content = QStringLiteral("BEN one"),
                         .sortOrder = 1 } },
-                    *run.container));
+                    *run.container, test::learnerGuardOf(*run.container)));
                 EXPECT_EQ(rowsOf(run,
                               QStringLiteral("SELECT book_id || ' of ' || user_id FROM user_book_read_records "
                                              "ORDER BY user_id")),
@@ -549,7 +540,7 @@ std::vector<SwitchRow> accountRows()
             [](SwitchRun& run) {
                 run.seedAnnasNote();
                 await(enqueueArticleChange(
-                    *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+                    *run.container, run.note, QStringLiteral("update"), test::learnerGuardOf(*run.container)));
             },
             [](SwitchRun& run) {
                 EXPECT_EQ(run.pendingCount(), 0) << "Ben's centre counts Anna's change";

@@ -263,7 +263,7 @@ void ImportPage::startFetch()
     if (!_context.container) {
         return;
     }
-    std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
+    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     const QString address = _urlField->text().trimmed();
     load([remote, address]() { return remote->url(address); }, QStringLiteral("url"), _input);
 }
@@ -337,7 +337,7 @@ QCoro::Task<> ImportPage::pickFile()
     const quint64 input = _input;
     // The file goes to the service for the learner who pressed, whoever holds the session when the
     // dialog closes.
-    std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
+    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
     std::optional<QString> path;
     bool failed = !selector;

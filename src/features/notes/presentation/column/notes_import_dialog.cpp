@@ -246,7 +246,7 @@ QCoro::Task<> NotesImportDialog::runImport()
     }
     // The learner the import is for: the service is asked with that account's token, for a note of
     // that account (or of nobody), and a text that comes after its session ended goes nowhere.
-    const AccountGuard began = AccountGuard::ofLearner(*container);
+    const AccountGuard began = state->learner().guard();
     setBusy(true);
     setError(std::nullopt);
     const auto stop = [&self](const QString& message) {

@@ -64,7 +64,11 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
                 }
             });
         // The open note's editor follows the learner itself (its view's watcher).
-        _learner = LearnerWatcher(*container, this, [this] { learnerChanged(); });
+        _learner = LearnerWatcher(*container, this, [this] {
+            learnerChanged();
+            // The lists are read again for the learner told now.
+            emit changed();
+        });
     }
 }
 

@@ -79,6 +79,8 @@ public:
 
     // The folder and note operations and the lock, behind the library's menus.
     NotesLibraryOperations* operations() const { return _operations.get(); }
+    // The learner the page was told of last: the library's lists and work are theirs.
+    const LearnerKey& learner() const { return _learner.key(); }
 
     // ---- operations of the page
     // No note is open any more (it was deleted, or its file is gone).
