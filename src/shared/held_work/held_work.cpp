@@ -96,6 +96,10 @@ void HeldWork::learnerChanged()
     if (before == _key) {
         return;
     }
+    if (_question) {
+        // Asked of the learner before: the next one is not asked about it (the draft stays).
+        OverlayHost::close(_question.data());
+    }
     std::optional<Json> work = _hooks.held ? _hooks.held() : std::nullopt;
     const std::optional<QString> unkept = _hooks.unkept ? _hooks.unkept() : std::nullopt;
     if (_hooks.clear) {
@@ -167,9 +171,11 @@ QCoro::Task<> HeldWork::offer()
     if (self && draft && _key == key && key.guard().holds() && _context.overlays) {
         const QString message
             = kHeldWorkOfferMessage.arg(_place.what, draft->savedAt.toLocalTime().toString(kHeldWorkTimeFormat));
-        auto asking = showAlertDialog(*_context.overlays, kOfferTitle, message,
+        auto* question = new AlertDialog(kOfferTitle, message,
             { AlertAction { kDiscard, ButtonVariant::Text, HeldWorkAnswer::discard },
                 AlertAction { kRestore, ButtonVariant::Filled, HeldWorkAnswer::restore } });
+        _question = question;
+        auto asking = _context.overlays->showDialog(question);
         answer = resultAs<HeldWorkAnswer>(co_await std::move(asking));
     }
     if (!self) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,8 +15,6 @@
 #include <optional>
 #include <tuple>
 #include <vector>
-
-class QWidget;
 
 namespace kestrine {
 
@@ -110,6 +109,8 @@ private:
     Hooks _hooks;
     bool _offering = false;
     int _offersEnded = 0;
+    // The offer's question while it is shown.
+    QPointer<QWidget> _question;
 };
 
 // Tells the learner of the moment, on `overlays`, what became of the work the pages kept in one go
