@@ -21,6 +21,7 @@
 #include "features/reader/presentation/reader_page.h"
 #include "features/reader/reader_providers.h"
 #include "features/settings/presentation/english_level_section.h"
+#include "features/settings/presentation/llm_settings_section.h"
 #include "features/settings/presentation/password_section.h"
 #include "features/settings/presentation/profile_settings_section.h"
 #include "features/settings/presentation/settings_page.h"
@@ -35,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -217,9 +219,11 @@ void startSettings(SwitchRun& run)
     page->profileSection()->nicknameField()->setText(QStringLiteral("anna nick"));
     page->levelSection()->setLevel(5);
     page->passwordSection()->oldPasswordField()->setText(QStringLiteral("anna-secret"));
+    QTest::keyClicks(page->llmSection()->apiKeyField(), QStringLiteral("anna-key"));
     run.ended = [page] { return page->profileSection()->nicknameField()->text().isEmpty(); };
     run.expect = [&run, page, screen] {
         EXPECT_TRUE(page->passwordSection()->oldPasswordField()->text().isEmpty()) << "Ben finds Anna's password";
+        EXPECT_TRUE(page->llmSection()->apiKeyField()->text().isEmpty()) << "Ben finds the key Anna typed";
         EXPECT_TRUE(waitUntil([screen] {
             const std::string said = heldWorkSaid(screen->overlays);
             return said.find("个人资料") != std::string::npos && said.find("密码") != std::string::npos;
@@ -227,7 +231,9 @@ void startSettings(SwitchRun& run)
         for (const std::string& key : draftKeys(run)) {
             EXPECT_EQ(key.find("secret"), std::string::npos);
         }
-        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT value FROM app_metadata WHERE value LIKE '%anna-secret%'")),
+        EXPECT_EQ(rowsOf(run,
+                      QStringLiteral("SELECT value FROM app_metadata WHERE value LIKE '%anna-secret%' "
+                                     "OR value LIKE '%anna-key%'")),
             std::vector<std::string>());
     };
     run.after = [page, screen] {

@@ -34,6 +34,9 @@ void SettingsPage::setupHeldWork()
                     _pendingAvatar.reset();
                     _loadedProfile = currentProfile();
                     passwordSection()->clearFields();
+                    // A key typed and not saved goes too, shown or not.
+                    llmSection()->form().load(UserSession {});
+                    llmSection()->refresh();
                     _loadedLlm = llmSection()->form().values();
                 },
             .restore = [this](const Json& draft) { restoreProfile(draft); },
