@@ -23,6 +23,7 @@
 #include "features/tablet/data/tablet_repository.h"
 #include "features/tablet/tablet_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
+#include "shared/held_work/held_drafts.h"
 
 #include <QDir>
 
@@ -605,6 +606,57 @@ std::vector<SwitchRow> accountRows()
                     << "Ben's dialog opens in Anna's folder";
             },
             [](SwitchRun& run) { EXPECT_EQ(openedIn(run), annasBooks(run).toStdString()); }),
+        // Anna's quick-capture settings: Ben's photo preview does not look up where he is because she
+        // chose so, and his own choice is kept as his.
+        storeRow(
+            "store_quick_capture_settings",
+            [](SwitchRun& run) {
+                ShootSettingsNotifier& annas
+                    = run.container->notifier(shootSettingsProvider(learnerKeyOf(*run.container)));
+                annas.setAutoLocation(true);
+                annas.setStyle(ShootStyle::english);
+            },
+            [](SwitchRun& run) {
+                const LearnerKey ben = learnerKeyOf(*run.container);
+                EXPECT_EQ(run.container->read(shootSettingsProvider(ben)), ShootSettings {})
+                    << "Ben's capture settings are Anna's";
+                SwitchScreen screen(run.container.get(), run.clock);
+                auto* preview
+                    = screen.place(new ShootPreviewPage(screen.context, QByteArray("BEN-photo"), ben, screen.page));
+                EXPECT_FALSE(preview->recordsLocation()) << "Ben's preview records the place as Anna chose";
+                run.container->notifier(shootSettingsProvider(ben)).setStyle(ShootStyle::study);
+                delete preview;
+            },
+            [](SwitchRun& run) {
+                const ShootSettings annas = run.container->read(shootSettingsProvider(learnerKeyOf(*run.container)));
+                EXPECT_TRUE(annas.autoLocation);
+                EXPECT_EQ(annas.style, ShootStyle::english) << "Ben's style became Anna's";
+            }),
+        // Anna's unsaved work kept as a draft: Ben neither finds nor extends it, and his own is his.
+        storeRow(
+            "store_held_drafts",
+            [](SwitchRun& run) {
+                await(HeldDrafts::keep(run.db(), kAnna.id,
+                    HeldDraft { QStringLiteral("text-import:anna-nb"), QStringLiteral("导入的文本"), QString(),
+                        run.clock->now(), Json { { "title", "anna title" } } }));
+            },
+            [](SwitchRun& run) {
+                const std::optional<qint64> ben = HeldDrafts::ownerOf(learnerKeyOf(*run.container).learner());
+                ASSERT_EQ(ben, std::optional<qint64>(kBen.id));
+                EXPECT_TRUE(await(HeldDrafts::list(run.db(), *ben)).empty()) << "Ben is told of Anna's drafts";
+                EXPECT_EQ(await(HeldDrafts::find(run.db(), *ben, QStringLiteral("text-import:anna-nb"))), std::nullopt);
+                await(HeldDrafts::keep(run.db(), *ben,
+                    HeldDraft { QStringLiteral("text-import:anna-nb"), QStringLiteral("导入的文本"), QString(),
+                        run.clock->now(), Json { { "title", "BEN title" } } }));
+            },
+            [](SwitchRun& run) {
+                const std::vector<HeldDraft> annas = await(HeldDrafts::list(run.db(), kAnna.id));
+                ASSERT_EQ(annas.size(), 1u);
+                const std::optional<HeldDraft> kept = await(HeldDrafts::find(run.db(), kAnna.id, annas.front().place));
+                ASSERT_TRUE(kept);
+                EXPECT_EQ(json::readString(kept->content, "title"), QStringLiteral("anna title"))
+                    << "Ben's draft became Anna's";
+            }),
     };
 }
 
