@@ -100,6 +100,11 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
 void NotesLibraryPageState::learnerChanged()
 {
     _heldTitle->learnerChanged();
+    // A note opened before the watcher's call was offered for the learner before: the learner told
+    // now is offered their title of it.
+    if (_selectedDocId) {
+        _heldTitle->offer();
+    }
 }
 
 QCoro::Task<> NotesLibraryPageState::openTitle(QString noteId)
@@ -180,7 +185,10 @@ QCoro::Task<> NotesLibraryPageState::loadLocalTitle(QString noteId)
         const QString title = *row->title;
         update([&] {
             _selectedDocTitle = title;
-            _titleText = title;
+            // A title being renamed (typed, or a draft put back) stays as the learner has it.
+            if (!_editingTitle) {
+                _titleText = title;
+            }
         });
     } catch (...) {
         qCDebug(lcNotesLibraryState) << "title lookup failed";
