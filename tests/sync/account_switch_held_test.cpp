@@ -1,13 +1,14 @@
 // Screens that hold what one learner typed, or show what is theirs, follow the learner (rows of the
-// switch runner): the import page, the plain-text import, the page capture and the title of a note
-// being renamed in the notes tab take Anna's unsaved input from the page once Ben signs in, keep it
-// as her draft and say so (Ben's writes on the import pages are refused: the notebook is hers); her
+// switch runner): the import page, the plain-text import, the page capture, the title of a note
+// being renamed in the notes tab and the community's publish page take Anna's unsaved input from the page once Ben
+// signs in, keep it as her draft and say so (Ben's writes on the import pages are refused: the notebook is hers); her
 // next session offers it back on the same page, and "恢复" puts it there. The photo log shows Ben's
 // day instead of hers, and the sync centre shows each account its own last sync. Her next session
 // finds what is hers as she left it.
 #include "sync/account_switch_runner.h"
 
 #include "core/persistence/tables/learning_tables.h"
+#include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/quickcapture/presentation/shoot_log_cards.h"
 #include "features/quickcapture/presentation/shoot_log_page.h"
@@ -208,6 +209,40 @@ void startTitle(SwitchRun& run)
     };
 }
 
+// Anna is about to publish her note (brought from her notes, with a summary and tags she typed) when
+// Ben signs in: Ben finds the form empty and is told it was kept for her, and his press of "发布"
+// sends nothing; her next session offers her note back on the page.
+void startPublish(SwitchRun& run)
+{
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* page = screen->place(new NotePublishPage(screen->context, QStringLiteral("anna title"),
+        QStringLiteral("anna summary"), QStringLiteral("anna reads a book every evening."), screen->page));
+    page->tagsField()->setText(QStringLiteral("anna tags"));
+    page->priceSlider()->setValue(7);
+    const auto shown = [page] {
+        return page->titleField()->text() + page->descriptionField()->text() + page->contentField()->toPlainText()
+            + page->tagsField()->text();
+    };
+    run.answer = [page, screen, shown] {
+        ASSERT_TRUE(waitUntil([shown] { return !shown().contains(QStringLiteral("anna")); }))
+            << "Ben finds Anna's note: " << shown().toStdString();
+        EXPECT_EQ(page->priceSlider()->value(), 0);
+        EXPECT_TRUE(waitUntil([screen] {
+            return heldWorkSaid(screen->overlays).find("待发布的笔记") != std::string::npos;
+        })) << heldWorkSaid(screen->overlays);
+        page->publishButton()->click();
+    };
+    run.ended = [page] { return !page->isPublishing(); };
+    run.after = [page, screen] {
+        answerDraftOffer(screen->overlays, true);
+        EXPECT_TRUE(waitUntil([page] { return page->titleField()->text() == QStringLiteral("anna title"); }));
+        EXPECT_EQ(page->descriptionField()->text(), QStringLiteral("anna summary"));
+        EXPECT_EQ(page->contentField()->toPlainText(), QStringLiteral("anna reads a book every evening."));
+        EXPECT_EQ(page->tagsField()->text(), QStringLiteral("anna tags"));
+        EXPECT_EQ(page->priceSlider()->value(), 7);
+    };
+}
+
 std::optional<QDateTime> lastSync(SwitchRun& run)
 {
     const std::shared_ptr<SyncCenter> centre = run.container->read(syncCenterProvider);
@@ -249,6 +284,7 @@ std::vector<SwitchRow> heldInputSwitchRows()
         heldRow("held_import_page", [](SwitchRun& run) { startForm(run, importPage); }),
         heldRow("held_text_import_page", [](SwitchRun& run) { startForm(run, textImportPage); }),
         heldRow("held_note_title", startTitle),
+        heldRow("held_publish_page", startPublish),
         heldRow("held_capture_draft", startCapture),
         heldRow("held_capture_draft_signed_out", startCapture, SwitchPass::toNobody),
         heldRow("held_photo_log", startPhotoLog),

@@ -106,9 +106,6 @@ NotePublishPage::NotePublishPage(PageContext context, std::optional<QString> tit
     : QWidget(parent)
     , _context(context)
 {
-    if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this);
-    }
     QVBoxLayout* column = setupPageFrame(this, QStringLiteral("NotePublishPage"), kPublishTitle, _context.navigator);
     auto* scroll = new CenteredScrollColumn(QWIDGETSIZE_MAX, this);
     scroll->setObjectName(QStringLiteral("publishForm"));
@@ -119,6 +116,7 @@ NotePublishPage::NotePublishPage(PageContext context, std::optional<QString> tit
     _description->setText(description.value_or(QString()));
     _content->setPlainText(content.value_or(QString()));
     fitContentHeight();
+    setupHeldWork();
 }
 
 NotePublishPage::~NotePublishPage() = default;
@@ -353,7 +351,8 @@ QCoro::Task<> NotePublishPage::runPublish()
     const QString tags = text::trim(_tags->text());
     const QString type = noteType();
     QPointer<NotePublishPage> self = this;
-    const AccountGuard account = _learner.key().guard();
+    const LearnerKey learner = _learner.key();
+    const AccountGuard account = learner.guard();
     const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     setPublishing(true);
     // A cover uploaded for a learner who has gone is theirs: it is uploaded again.
@@ -389,6 +388,11 @@ QCoro::Task<> NotePublishPage::runPublish()
     if (!published) {
         showSnackBar(failure);
         co_return;
+    }
+    _published = true;
+    if (_held) {
+        // A draft kept of it meanwhile is spent.
+        _held->saved(learner);
     }
     showSnackBar(kPublishDone);
     if (_context.navigator) {
