@@ -49,7 +49,8 @@ std::optional<Json> NotePublishPage::heldInput() const
     const QString description = _description->text();
     const QString content = editorText(*_content);
     const QString tags = _tags->text();
-    if (_published
+    // A publish under way goes out, or fails, as the learner's who pressed, and says so itself.
+    if (_published || _publishing
         || (text::isBlank(title) && text::isBlank(description) && text::isBlank(content) && text::isBlank(tags)
             && _coverFile.isEmpty())) {
         return std::nullopt;
