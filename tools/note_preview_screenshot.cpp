@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     NotePreviewImages* previewImages = nullptr;
     const QString what = parser.value(QStringLiteral("what"));
     if (what == QLatin1String("sheet")) {
-        auto* sheet = new NoteImageEditorSheet(&container, QStringLiteral("tool"),
+        auto* sheet = new NoteImageEditorSheet(&container, AccountGuard(), QStringLiteral("tool"),
             images + QStringLiteral("/rounded.png"), QStringLiteral("窗外的风景"),
             NoteImageStyle::parse(QStringLiteral("shape=rounded;r=24;w=0.80;crop=0.1,0.1,0.9,0.8")), &window);
         shown = sheet;

@@ -2,13 +2,14 @@
 
 // Rows the screenshot tool can put into a storage root before the application starts, so a route
 // shows more than an empty library: `--seed materials`, `--seed reader-document`,
-// `--seed imported-book`, `--seed imported-pdf` and `--seed imported-text`. Every row belongs to the
-// local learner.
+// `--seed imported-book`, `--seed imported-pdf`, `--seed imported-text` and `--seed held-draft`. Every row
+// belongs to the local learner.
 #include "core/persistence/app_database.h"
 #include "features/annotations/domain/annotation_type.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 #include "features/reader/domain/graded_text.h"
+#include "shared/held_work/held_drafts.h"
 
 #include <QColor>
 #include <QDir>
@@ -218,11 +219,28 @@ inline void seedImportedFile(AppDatabase& db, const QString& documents, bool pdf
             { .localFilePath = path })));
 }
 
+// The local learner's notebook "nb-held" and the text they typed on its plain-text import
+// ("/notebooks/nb-held/import/text") and had not saved when they left, kept as their draft: the page
+// offers it back, and the root view tells of it.
+inline void seedHeldDraft(AppDatabase& db)
+{
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    QCoro::waitFor(db.insert(NotebooksCompanion::insert(
+        { .id = s("nb-held"), .ownerId = -1, .name = s("精读 · 外刊"), .colorValue = 0xFFCFE3D5, .englishLevel = 3 })));
+    const std::shared_ptr<AppDatabase> database(&db, [](AppDatabase*) {});
+    QCoro::waitFor(HeldDrafts::keep(database, *HeldDrafts::ownerOf(Learner::local()),
+        HeldDraft { s("text-import:nb-held"), s("导入的文本"), s("/notebooks/nb-held/import/text"),
+            QDateTime(QDate(2026, 3, 6), QTime(21, 40), Qt::UTC),
+            Json { { "title", "The quiet return of the reading room" },
+                { "body", "Libraries were supposed to empty out once every book could be carried in a pocket." } } }));
+}
+
 // The seeds by name, for the tool's usage text.
 inline const QStringList& seedNames()
 {
     static const QStringList names { QStringLiteral("materials"), QStringLiteral("reader-document"),
-        QStringLiteral("imported-book"), QStringLiteral("imported-pdf"), QStringLiteral("imported-text") };
+        QStringLiteral("imported-book"), QStringLiteral("imported-pdf"), QStringLiteral("imported-text"),
+        QStringLiteral("held-draft") };
     return names;
 }
 
@@ -247,6 +265,8 @@ inline bool seedStorage(const QString& documents, const QStringList& seeds)
             seedImportedBook(db, documents);
         } else if (seed == QLatin1String("imported-pdf") || seed == QLatin1String("imported-text")) {
             seedImportedFile(db, documents, seed == QLatin1String("imported-pdf"));
+        } else if (seed == QLatin1String("held-draft")) {
+            seedHeldDraft(db);
         } else {
             seedReaderDocument(db);
         }

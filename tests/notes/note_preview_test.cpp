@@ -447,8 +447,8 @@ TEST_F(NotePreviewTest, CroppedBlockUsesTheSizeCache)
 TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
 {
     fixture.writeAttachmentFile(QStringLiteral("n9"), QStringLiteral("s.png"), previewPng(80, 40));
-    NoteImageEditorSheet sheet(fixture.container.get(), QStringLiteral("n9"), QStringLiteral("s.png"),
-        QStringLiteral("alt"), NoteImageStyle::parse(QStringLiteral("shape=capsule;r=30")));
+    NoteImageEditorSheet sheet(fixture.container.get(), test::learnerGuardOf(*fixture.container), QStringLiteral("n9"),
+        QStringLiteral("s.png"), QStringLiteral("alt"), NoteImageStyle::parse(QStringLiteral("shape=capsule;r=30")));
     QSignalSpy read(&sheet, &NoteImageEditorSheet::bytesRead);
     ASSERT_TRUE(read.wait(20000));
     EXPECT_TRUE(sheet.cropButton()->isEnabled());
@@ -464,8 +464,8 @@ TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
     EXPECT_EQ(finished.first().first().value<std::optional<NoteImageStyle>>(), kDefaultNoteImageStyle);
 
     // A web address has no bytes: cropping is unavailable.
-    NoteImageEditorSheet web(fixture.container.get(), QStringLiteral("n9"), QStringLiteral("https://127.0.0.1:1/a.png"),
-        QString(), kDefaultNoteImageStyle);
+    NoteImageEditorSheet web(fixture.container.get(), test::learnerGuardOf(*fixture.container), QStringLiteral("n9"),
+        QStringLiteral("https://127.0.0.1:1/a.png"), QString(), kDefaultNoteImageStyle);
     QSignalSpy webRead(&web, &NoteImageEditorSheet::bytesRead);
     ASSERT_TRUE(webRead.wait(20000));
     EXPECT_FALSE(web.cropButton()->isEnabled());

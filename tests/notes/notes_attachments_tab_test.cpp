@@ -357,7 +357,7 @@ TEST(NotesAttachmentsTabService, AReadOutlivesItsTab)
     for (const bool save : { false, true }) {
         auto* tab = new NotesAttachmentsTab(a.t.context(), a.t.window.get());
         // A note id first: the read looks for the local file before it asks the service.
-        tab->setSource(s("n1"), article, false);
+        tab->setSource(s("n1"), article, test::learnerGuardOf(*a.t.notes.container), false);
         QCoro::Task<> reading = save ? tab->saveCopy(attachment) : tab->preview(attachment);
         // The panel builds its tabs again while the read is on its way.
         delete tab;

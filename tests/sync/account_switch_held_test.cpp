@@ -1,12 +1,14 @@
 // Screens that hold what one learner typed, or show what is theirs, follow the learner (rows of the
-// switch runner): the import page, the plain-text import, the page capture and the title of a note
-// being renamed in the notes tab clear Anna's unsaved input once Ben signs in (Ben's writes on the
-// import pages are refused: the notebook is hers), the photo log shows Ben's day instead of hers,
-// and the sync centre shows each account its own last sync. Her next session finds what is hers as
-// she left it.
+// switch runner): the import page, the plain-text import, the page capture, the title of a note
+// being renamed in the notes tab and the community's publish page take Anna's unsaved input from the page once Ben
+// signs in, keep it as her draft and say so (Ben's writes on the import pages are refused: the notebook is hers); her
+// next session offers it back on the same page, and "恢复" puts it there. The photo log shows Ben's
+// day instead of hers, and the sync centre shows each account its own last sync. Her next session
+// finds what is hers as she left it.
 #include "sync/account_switch_runner.h"
 
 #include "core/persistence/tables/learning_tables.h"
+#include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/quickcapture/presentation/shoot_log_cards.h"
 #include "features/quickcapture/presentation/shoot_log_page.h"
@@ -50,8 +52,9 @@ struct Form {
     std::function<bool()> busy;
 };
 
-// Anna types into an import form of her notebook; Ben finds it empty, and what he then types and
-// saves there is refused (the notebook is hers) and stored nowhere.
+// Anna types into an import form of her notebook; Ben finds it empty and is told it was kept for
+// her, and what he then types and saves there is refused (the notebook is hers) and stored nowhere.
+// Anna's next session offers her what she typed, and restores it.
 void startForm(SwitchRun& run, std::function<Form(SwitchScreen&)> open)
 {
     seedAnnasNotebook(run);
@@ -59,15 +62,27 @@ void startForm(SwitchRun& run, std::function<Form(SwitchScreen&)> open)
     auto form = std::make_shared<Form>(open(*screen));
     form->type(QStringLiteral("anna"));
     ASSERT_TRUE(form->shown().contains(QStringLiteral("anna")));
-    run.answer = [form] {
+    run.answer = [form, screen] {
         ASSERT_TRUE(waitUntil([form] { return !form->shown().contains(QStringLiteral("anna")); }))
             << "Ben finds what Anna typed: " << form->shown().toStdString();
+        EXPECT_TRUE(waitUntil([screen] {
+            return heldWorkSaid(screen->overlays).find("原用户的草稿") != std::string::npos;
+        })) << "Ben is told: "
+            << heldWorkSaid(screen->overlays);
         form->type(QStringLiteral("BEN"));
         form->save();
     };
     run.ended = [form] { return !form->busy(); };
     run.expect = [&run, form] {
         EXPECT_EQ(documentTitles(run), std::vector<std::string>()) << "a document was stored in her notebook";
+    };
+    run.after = [form, screen] {
+        answerDraftOffer(screen->overlays, true);
+        EXPECT_TRUE(waitUntil([form] {
+            return form->shown().contains(QStringLiteral("anna reads a book every evening."))
+                && !form->shown().contains(QStringLiteral("BEN"));
+        })) << "Anna's next session finds: "
+            << form->shown().toStdString();
     };
 }
 
@@ -133,9 +148,13 @@ void startCapture(SwitchRun& run)
         EXPECT_EQ(stored.front().rfind("capture.11.anna-nb ", 0), 0u) << stored.front();
         EXPECT_EQ(stored.front().find("BEN"), std::string::npos) << stored.front();
     };
-    run.after = [page] {
+    run.after = [page, screen] {
+        // Her stored draft, and over it the title she had typed and not stored yet, offered back.
         EXPECT_TRUE(waitUntil([page] { return page->isReady() && !page->isBusy(); }));
         EXPECT_EQ(page->titleField()->text(), QStringLiteral("anna draft"));
+        answerDraftOffer(screen->overlays, true);
+        EXPECT_TRUE(waitUntil([page] { return page->titleField()->text() == QStringLiteral("anna draft typed"); }))
+            << page->titleField()->text().toStdString();
     };
 }
 
@@ -161,7 +180,8 @@ void startPhotoLog(SwitchRun& run)
 }
 
 // Anna renames her open note in the notes tab and has not confirmed the title when Ben signs in:
-// Ben finds the title as stored, and nothing of what she typed is written.
+// Ben finds the title as stored, and nothing of what she typed is written; opening the note in her
+// next session offers her title back.
 void startTitle(SwitchRun& run)
 {
     run.seedAnnasNote();
@@ -180,6 +200,46 @@ void startTitle(SwitchRun& run)
         EXPECT_EQ(state->_titleText, QStringLiteral("Anna diary")) << "Ben sees the title Anna typed";
         EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT title FROM articles WHERE file_name = 'anna-note.md'")),
             std::vector<std::string>({ "Anna diary" }));
+    };
+    run.after = [&run, library, state] {
+        library->open(QStringLiteral("anna-note"), run.note);
+        answerDraftOffer(library->overlays, true);
+        EXPECT_TRUE(waitUntil([state] { return state->_editingTitle; }));
+        EXPECT_EQ(state->_titleText, QStringLiteral("anna renamed"));
+    };
+}
+
+// Anna is about to publish her note (brought from her notes, with a summary and tags she typed) when
+// Ben signs in: Ben finds the form empty and is told it was kept for her, and his press of "发布"
+// sends nothing; her next session offers her note back on the page.
+void startPublish(SwitchRun& run)
+{
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* page = screen->place(new NotePublishPage(screen->context, QStringLiteral("anna title"),
+        QStringLiteral("anna summary"), QStringLiteral("anna reads a book every evening."), screen->page));
+    page->tagsField()->setText(QStringLiteral("anna tags"));
+    page->priceSlider()->setValue(7);
+    const auto shown = [page] {
+        return page->titleField()->text() + page->descriptionField()->text() + page->contentField()->toPlainText()
+            + page->tagsField()->text();
+    };
+    run.answer = [page, screen, shown] {
+        ASSERT_TRUE(waitUntil([shown] { return !shown().contains(QStringLiteral("anna")); }))
+            << "Ben finds Anna's note: " << shown().toStdString();
+        EXPECT_EQ(page->priceSlider()->value(), 0);
+        EXPECT_TRUE(waitUntil([screen] {
+            return heldWorkSaid(screen->overlays).find("待发布的笔记") != std::string::npos;
+        })) << heldWorkSaid(screen->overlays);
+        page->publishButton()->click();
+    };
+    run.ended = [page] { return !page->isPublishing(); };
+    run.after = [page, screen] {
+        answerDraftOffer(screen->overlays, true);
+        EXPECT_TRUE(waitUntil([page] { return page->titleField()->text() == QStringLiteral("anna title"); }));
+        EXPECT_EQ(page->descriptionField()->text(), QStringLiteral("anna summary"));
+        EXPECT_EQ(page->contentField()->toPlainText(), QStringLiteral("anna reads a book every evening."));
+        EXPECT_EQ(page->tagsField()->text(), QStringLiteral("anna tags"));
+        EXPECT_EQ(page->priceSlider()->value(), 7);
     };
 }
 
@@ -224,6 +284,7 @@ std::vector<SwitchRow> heldInputSwitchRows()
         heldRow("held_import_page", [](SwitchRun& run) { startForm(run, importPage); }),
         heldRow("held_text_import_page", [](SwitchRun& run) { startForm(run, textImportPage); }),
         heldRow("held_note_title", startTitle),
+        heldRow("held_publish_page", startPublish),
         heldRow("held_capture_draft", startCapture),
         heldRow("held_capture_draft_signed_out", startCapture, SwitchPass::toNobody),
         heldRow("held_photo_log", startPhotoLog),

@@ -133,11 +133,17 @@ void startOwnMaterials(SwitchRun& run)
     ASSERT_TRUE(waitUntil([&] { return (dialog = screen->window.findChild<ImportMaterialDialog*>()); }));
     dialog->nameField()->setText(QStringLiteral("anna renamed"));
     const QPointer<ImportMaterialDialog> open = dialog;
-    run.answer = [open] {
+    run.answer = [open, screen] {
         EXPECT_TRUE(waitUntil([open] { return open.isNull(); })) << "the edit dialog stays open for the next learner";
         if (open) {
             OverlayHost::close(open.data());
         }
+        // What she typed there is kept as her draft, and the next learner told so.
+        EXPECT_TRUE(waitUntil([screen] {
+            return heldWorkSaid(screen->overlays).find("素材信息已保留为原用户的草稿") != std::string::npos;
+        })) << heldWorkSaid(screen->overlays);
+        // Read, and dismissed: the messages after it come in their turn.
+        screen->overlays->hideCurrentSnackBar();
     };
 
     run.expect = [&run, screen, own, annas, site, book, learners, annasBook] {
@@ -282,7 +288,7 @@ void startCopies(SwitchRun& run)
             .title = QStringLiteral("anna one"),
             .content = QStringLiteral("anna chapter text"),
             .sortOrder = 1 } },
-        *run.container));
+        *run.container, test::learnerGuardOf(*run.container)));
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
     // The public tab: its cards are made again for each learner it is told of.
     auto* catalogue
@@ -490,6 +496,8 @@ void startOwnImport(SwitchRun& run)
     run.running.emplace(closedWithoutResult(ImportMaterialDialog::show(screen->context, std::nullopt)));
     ImportMaterialDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = screen->window.findChild<ImportMaterialDialog*>()); }));
+    // The dialog has looked for a draft of hers before the database is held.
+    ASSERT_TRUE(waitUntil([&] { return dialog->heldWork()->offersEnded() == 1; }));
     run.files->next = { file };
     await(dialog->pickFile());
     run.holdTheWait();

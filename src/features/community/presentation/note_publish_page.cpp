@@ -116,6 +116,7 @@ NotePublishPage::NotePublishPage(PageContext context, std::optional<QString> tit
     _description->setText(description.value_or(QString()));
     _content->setPlainText(content.value_or(QString()));
     fitContentHeight();
+    setupHeldWork();
 }
 
 NotePublishPage::~NotePublishPage() = default;
@@ -350,7 +351,8 @@ QCoro::Task<> NotePublishPage::runPublish()
     const QString tags = text::trim(_tags->text());
     const QString type = noteType();
     QPointer<NotePublishPage> self = this;
-    const AccountGuard account = AccountGuard::ofLearner(*_context.container);
+    const LearnerKey learner = _learner.key();
+    const AccountGuard account = learner.guard();
     const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     setPublishing(true);
     // A cover uploaded for a learner who has gone is theirs: it is uploaded again.
@@ -386,6 +388,11 @@ QCoro::Task<> NotePublishPage::runPublish()
     if (!published) {
         showSnackBar(failure);
         co_return;
+    }
+    _published = true;
+    if (_held) {
+        // A draft kept of it meanwhile is spent.
+        _held->saved(learner);
     }
     showSnackBar(kPublishDone);
     if (_context.navigator) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/json/json.h"
 #include "core/navigation/page_context.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
+#include "shared/held_work/held_work.h"
 
 #include <QImage>
 #include <QWidget>
@@ -24,10 +27,13 @@ class NotePublishCover;
 
 // "发布笔记": title, description, markdown content, tags, an optional cover, the note type and the
 // price; "发布" uploads the chosen cover when it has no address yet, creates the note and closes
-// the page. Nothing entered is stored. One publish runs at a time: while it runs the button is
+// the page. What was entered is stored only when its learner leaves it unpublished: the learner's
+// draft (`HeldWork`), taken from the page for the next learner and offered back when the page opens
+// again for them (a picked cover goes as its file's path). One publish runs at a time: while it runs the button is
 // disabled and a second press does nothing. A publish goes out, cover and note, for the learner who
-// pressed "发布" (the guard taken then): when another learner takes the session meanwhile, what is
-// left is not sent, and a cover uploaded for one learner is uploaded again for another.
+// pressed "发布" (the guard of the key the page's watcher handed, taken then): when another learner
+// takes the session meanwhile, what is left is not sent, and a cover uploaded for one learner is
+// uploaded again for another.
 class NotePublishPage final : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +63,7 @@ public:
     const QString& coverAddress() const { return _coverAddress; }
     bool isUploading() const { return _uploading; }
     bool isPublishing() const { return _publishing; }
+    HeldWork* heldWork() const { return _held; }
 
 private:
     QWidget* setupForm();
@@ -73,6 +80,10 @@ private:
     void setUploading(bool uploading);
     void setPublishing(bool publishing);
     void showSnackBar(const QString& text);
+    void setupHeldWork();
+    std::optional<Json> heldInput() const;
+    void dropInput();
+    void restoreInput(const Json& draft);
 
     PageContext _context;
     QLineEdit* _title = nullptr;
@@ -89,8 +100,13 @@ private:
     QString _coverAddress;
     // The learner the cover address was uploaded for.
     AccountGuard _coverFor;
+    // Who presses "发布": read when pressed.
+    LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
     bool _uploading = false;
     bool _publishing = false;
+    // The note went out: what the form still shows is no one's work in hand.
+    bool _published = false;
 };
 
 } // namespace kestrine

@@ -103,9 +103,11 @@ QCoro::Task<> NotesReadButton::onTapped()
         co_await std::move(stopping);
         co_return;
     }
+    const LearnerKey learner = _state->learner();
     auto freezing = editor->freezeSelection();
     co_await std::move(freezing);
-    if (!self || !editor) {
+    // The note is the learner's who pressed: once another uses the application it is not read.
+    if (!self || !editor || !_state || _state->learner() != learner) {
         co_return;
     }
     QString text = editor->currentContent();
