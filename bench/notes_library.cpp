@@ -16,8 +16,10 @@
 // larger part, and their time moved by a third from one run to the next on either side).
 #include "bench_cpu_time.h"
 #include "bench_stats.h"
+#include "bench_widgets.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/learner_watcher.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/notes_providers.h"
 
@@ -106,12 +108,13 @@ template <class F> RoundTime timed(F work)
 
 // Raises the counter (or invalidates the tree alone) and runs the event loop until every watched
 // provider has settled on a new value.
-RoundTime timeRound(ProviderContainer& container, bool treeOnly, qint64 largest, int& settled)
+RoundTime timeRound(
+    ProviderContainer& container, const LearnerKey& learner, bool treeOnly, qint64 largest, int& settled)
 {
     settled = 0;
     const RoundTime time = timed([&] {
         if (treeOnly) {
-            container.invalidate(foldersProvider);
+            container.invalidate(foldersProvider(learner));
         } else {
             container.notifier(notesRefreshCounter).bump();
         }
@@ -120,8 +123,8 @@ RoundTime timeRound(ProviderContainer& container, bool treeOnly, qint64 largest,
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     });
-    if (container.read(foldersProvider).value().size() != size_t(kFolders)
-        || container.read(libraryItemsProvider(largest)).value().size() != size_t(kLargestFolderNotes)) {
+    if (container.read(foldersProvider(learner)).value().size() != size_t(kFolders)
+        || container.read(libraryItemsProvider({ learner, largest })).value().size() != size_t(kLargestFolderNotes)) {
         std::fprintf(stderr, "wrong result\n");
         std::abort();
     }
@@ -264,26 +267,31 @@ int main(int argc, char** argv)
     Series tree;
     Series treeStatements;
     {
+        // The lists of the local learner, as the library's screens read them.
         ProviderContainer container(
-            { appDatabaseProvider.overrideWithValue(db), localNoteFileStoreInitProvider.overrideWith(benchNoteStore) });
+            { appDatabaseProvider.overrideWithValue(db), localNoteFileStoreInitProvider.overrideWith(benchNoteStore),
+                sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+        QCoro::waitFor(container.future(sessionControllerProvider));
+        const LearnerWatcher watcher(container, &app);
+        const LearnerKey& learner = watcher.key();
         int settled = 0;
         const auto onSettled = [&settled](const auto&, const auto& next) {
             if (next.isData()) {
                 ++settled;
             }
         };
-        auto treeSubscription = container.listen(foldersProvider, onSettled);
-        auto list = container.listen(libraryItemsProvider(largest), onSettled);
+        auto treeSubscription = container.listen(foldersProvider(learner), onSettled);
+        auto list = container.listen(libraryItemsProvider({ learner, largest }), onSettled);
         while (settled < 2) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         // Each side once before the clock, so that both find the files and pages in the cache.
         rawRound(raw, false);
-        timeRound(container, false, largest, settled);
+        timeRound(container, learner, false, largest, settled);
         for (int i = 0; i < kRounds; ++i) {
-            providers.add(timeRound(container, false, largest, settled));
+            providers.add(timeRound(container, learner, false, largest, settled));
             statements.add(rawRound(raw, false));
-            tree.add(timeRound(container, true, largest, settled));
+            tree.add(timeRound(container, learner, true, largest, settled));
             treeStatements.add(rawRound(raw, true));
         }
     }

@@ -23,7 +23,11 @@ may take that way.
 
 Which learner's data a screen shows is the types' business too: the providers of one learner's
 data are families keyed by the key a screen's watcher hands it (`LearnerKey`), which nothing else
-makes (tests/session/session_reads_test.cpp).
+makes, and only background work binds a guard to the learner of the moment
+(tests/session/learner_keys_test.cpp, scripts/check_learner_keys.py). What types cannot stop is a
+screen reading the providers that the guard and the client of the learner of the moment are
+(`learnerGuardProvider`, `learnerDioProvider`, and the builder `AccountGuard::watchLearner`): in
+presentation code (features/*/presentation, shared, app) this check fails on those names.
 
 Usage: check_session_reads.py [REPOSITORY_ROOT]   (default: the repository this script sits in)
 Prints one line per offending name, "file:line: name  (what it reaches)", and exits with 1 when
@@ -79,7 +83,23 @@ TEST_KEYS = {
     "SessionLearnerInTests": "a test's key to the session's learner",
     "HttpClientInTests": "a test's key to a client's view for an account",
     "LearnerKeyInTests": "a test's key to the data of the learner of the moment",
+    "BackgroundWorkInTests": "a test's key to the guard of the learner of the moment",
 }
+# Names of the learner of the moment, outside presentation code only: a screen takes its learner
+# from its watcher's key.
+MOMENT_NAMES = {
+    "learnerGuardProvider": "the guard of the learner of the moment",
+    "learnerDioProvider": "the client of the learner of the moment",
+    "watchLearner": "the guard of the learner of the moment",
+}
+
+
+def is_presentation(relative):
+    """Whether a file (relative to src/) is presentation code: a screen's or a widget's."""
+    parts = relative.split("/")
+    if parts[0] in ("shared", "app") or len(parts) == 1:
+        return True
+    return len(parts) >= 3 and parts[0] == "features" and parts[2] == "presentation"
 
 TOKEN = re.compile(
     r"""
@@ -105,8 +125,9 @@ def tokens_of(text):
         line += value.count("\n")
 
 
-def reads_in(text, owner=False):
-    """The reaches of the stored session in a source text as (line, name, what)."""
+def reads_in(text, owner=False, presentation=False):
+    """The reaches of the stored session in a source text as (line, name, what); in presentation
+    code, the reaches of the learner of the moment too."""
     found = []
     before = ("", "")
     for kind, value, line in tokens_of(text):
@@ -117,6 +138,8 @@ def reads_in(text, owner=False):
         if kind == "name" and value in TEST_KEYS:
             if not befriended:
                 found.append((line, value, TEST_KEYS[value]))
+        elif presentation and kind == "name" and value in MOMENT_NAMES:
+            found.append((line, value, MOMENT_NAMES[value] + ": take the watcher's key"))
         elif owner:
             continue
         elif kind == "name" and value in STORE_NAMES:
@@ -144,7 +167,7 @@ def check(src_root):
             relative = os.path.relpath(path, src_root).replace(os.sep, "/")
             owner = relative.startswith(OWNERS) or relative in ALLOWED
             text = read(path)
-            for line, name_found, what in reads_in(text, owner):
+            for line, name_found, what in reads_in(text, owner, is_presentation(relative)):
                 found.append((relative, line, name_found, what + ": ask the account guard"))
     return sorted(found)
 

@@ -30,6 +30,10 @@ def names(source, owner=False):
     return [name for _, name, _ in check_session_reads.reads_in(source, owner)]
 
 
+def names_in_presentation(source):
+    return [name for _, name, _ in check_session_reads.reads_in(source, presentation=True)]
+
+
 class CheckSessionReadsTest(unittest.TestCase):
     def test_every_spelling_of_a_way_to_the_stored_session_is_found(self):
         cases = [
@@ -64,6 +68,10 @@ class CheckSessionReadsTest(unittest.TestCase):
             ("const auto mySessionStoreProviderLike = 1;", []),
             ("friend struct SessionKeyInTests;", []),
             ("friend struct LearnerKeyInTests;", []),
+            ("friend struct BackgroundWorkInTests;", []),
+            ("AccountGuard::ofLearner(container, BackgroundWorkInTests::work());", ["BackgroundWorkInTests"]),
+            # The learner of the moment counts in presentation code only.
+            ("auto guard = ref.watch(learnerGuardProvider);", []),
         ]
         for source, found in cases:
             with self.subTest(source=source):
@@ -72,6 +80,36 @@ class CheckSessionReadsTest(unittest.TestCase):
     def test_a_line_break_or_a_comment_keeps_the_line_numbers(self):
         source = "/* one\n two */\nint a;\nauto s = ref.read(\n    sessionStoreProvider);\n"
         self.assertEqual([line for line, _, _ in check_session_reads.reads_in(source)], [5])
+
+    def test_presentation_code_does_not_read_the_learner_of_the_moment(self):
+        cases = [
+            ("const AccountGuard guard = container->read(learnerGuardProvider);", ["learnerGuardProvider"]),
+            ("auto client = ref.watch(\n    learnerDioProvider);", ["learnerDioProvider"]),
+            ("const auto& moment = learnerGuardProvider;\nauto guard = read(moment);", ["learnerGuardProvider"]),
+            ("inline const Provider<AccountGuard> mine(AccountGuard::watchLearner);", ["watchLearner"]),
+            ("const AccountGuard guard = _learner.key().guard();", []),
+            ("// not the learnerGuardProvider", []),
+        ]
+        for source, found in cases:
+            with self.subTest(source=source):
+                self.assertEqual(names_in_presentation(source), found)
+
+    def test_only_presentation_files_are_held_to_the_key(self):
+        with tempfile.TemporaryDirectory() as root:
+            moment = "auto guard = ref.watch(learnerGuardProvider);\n"
+            files = {
+                "features/notes/presentation/notes_page.cpp": moment,
+                "features/notes/notes_providers.cpp": moment,
+                "shared/widgets/panel.cpp": moment,
+                "app/router.cpp": moment,
+                "core/session/learner_watcher.cpp": moment,
+            }
+            write_tree(root, files)
+            found = check_session_reads.check(root)
+            self.assertEqual(
+                [relative for relative, _, _, _ in found],
+                ["app/router.cpp", "features/notes/presentation/notes_page.cpp", "shared/widgets/panel.cpp"],
+            )
 
     def test_the_owners_may_reach_the_store_but_no_one_uses_a_tests_key(self):
         self.assertEqual(names("co_await store->readToken(); sessionStoreProvider;", owner=True), [])

@@ -136,7 +136,7 @@ void AppRouter::go(const QString& location, std::any extra)
         });
         next.root.push_back(RootSlot { false, kept != _stack.root.end() ? kept->page : page });
     }
-    setStack(std::move(next));
+    setStack(std::move(next), Removal::withoutAsking);
 }
 
 QCoro::Task<std::optional<std::any>> AppRouter::push(const QString& location, std::any extra)
@@ -202,10 +202,10 @@ QCoro::Task<std::optional<std::any>> AppRouter::pushDirect(RouteViewBuilder buil
     co_return co_await *result;
 }
 
-void AppRouter::place(RouterPage page, const RouteMatch& match)
+void AppRouter::place(RouterPage page, const RouteMatch& match, Removal removal)
 {
     if (match.found() && match.inShell()) {
-        pushIntoBranch(match.branch, std::move(page));
+        pushIntoBranch(match.branch, std::move(page), removal);
         return;
     }
     RouterStack next = _stack;
@@ -213,7 +213,7 @@ void AppRouter::place(RouterPage page, const RouteMatch& match)
     setStack(std::move(next));
 }
 
-void AppRouter::pushIntoBranch(int branch, RouterPage page)
+void AppRouter::pushIntoBranch(int branch, RouterPage page, Removal removal)
 {
     RouterStack next = _stack;
     const int shell = next.shellPosition();
@@ -226,7 +226,7 @@ void AppRouter::pushIntoBranch(int branch, RouterPage page)
     }
     next.branches[size_t(branch)].push_back(std::move(page));
     next.currentBranch = branch;
-    setStack(std::move(next));
+    setStack(std::move(next), removal);
 }
 
 void AppRouter::replace(const QString& location, std::any extra)
@@ -249,7 +249,8 @@ void AppRouter::replace(const QString& location, std::any extra)
     if (replaced) {
         replaced->complete();
     }
-    place(std::move(page), match);
+    // The page that replaces itself leaves as it asked.
+    place(std::move(page), match, Removal::asked);
 }
 
 bool AppRouter::canPop() const
@@ -306,7 +307,7 @@ void AppRouter::goBranch(int index, bool initialLocation)
     RouterStack next = _stack;
     next.root.resize(size_t(next.shellPosition()) + 1);
     next.currentBranch = index;
-    setStack(std::move(next));
+    setStack(std::move(next), Removal::withoutAsking);
 }
 
 void AppRouter::refresh()
@@ -331,7 +332,7 @@ void AppRouter::notifyRefresh()
     QMetaObject::invokeMethod(this, &AppRouter::refresh, Qt::QueuedConnection);
 }
 
-void AppRouter::setStack(RouterStack next)
+void AppRouter::setStack(RouterStack next, Removal removal)
 {
     std::set<PendingResult*> kept;
     collectResults(next, kept);
@@ -350,7 +351,10 @@ void AppRouter::setStack(RouterStack next)
     }
     _stack = std::move(next);
     completeAll(removed);
+    // Read by the views while they show this change: what they remove keeps its work first.
+    _removal = removal;
     Q_EMIT changed();
+    _removal = Removal::asked;
 }
 
 std::optional<int> AppRouter::branchOf(const QWidget* widget)

@@ -65,6 +65,12 @@ public:
     void notifyRefresh();
     int refreshCount() const { return _refreshCount; }
 
+    // How the pages the change being shown removes leave: as their learner asked (a pop, a page's
+    // own replace) or by a route they did not ask for (`go`, the shell brought back above them, a
+    // redirect), whose pages keep their work without asking (`LeaveGuards::keepRemoved`).
+    enum class Removal { asked, withoutAsking };
+    Removal removal() const { return _removal; }
+
     // The branch whose navigator holds `widget` (pages inside a branch carry it), if any.
     static std::optional<int> branchOf(const QWidget* widget);
     static const char* const kBranchProperty;
@@ -76,10 +82,12 @@ private:
     RouteMatch resolve(const QString& location) const;
     RouterPage pageFor(const RouteMatch& match, QString key, std::any extra) const;
     QString nextPushKey(const QString& base);
-    void place(RouterPage page, const RouteMatch& match);
-    void pushIntoBranch(int branch, RouterPage page);
+    // A push into a branch brings the shell back to the top: the full-screen pages above it leave
+    // as `removal` says (a push removes them without asking them).
+    void place(RouterPage page, const RouteMatch& match, Removal removal = Removal::withoutAsking);
+    void pushIntoBranch(int branch, RouterPage page, Removal removal);
     void dropAboveShell();
-    void setStack(RouterStack next);
+    void setStack(RouterStack next, Removal removal = Removal::asked);
     QCoro::Task<std::optional<std::any>> pushDirect(RouteViewBuilder builder, std::optional<int> branch);
     RouterPage directPage(RouteViewBuilder builder);
 
@@ -90,6 +98,7 @@ private:
     int _pushCount = 0;
     int _refreshCount = 0;
     bool _refreshQueued = false;
+    Removal _removal = Removal::asked;
 };
 
 } // namespace kestrine

@@ -19,6 +19,7 @@
 #include "features/books/presentation/unfinished_books_notice.h"
 #include "features/notes/presentation/editor/notes_before_close.h"
 #include "platform/ending_without_asking.h"
+#include "shared/held_work/held_drafts_notice.h"
 #include "shared/widgets/offline_banner.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -79,6 +80,12 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
     afterFirstPage([self = QPointer<VellumixApp>(this), started = QDateTime::currentDateTimeUtc()]() {
         if (self) {
             repairUnfinishedBooksAtStart(self->context(), started);
+        }
+    });
+    // Each learner hears, when they use the application, of the unsaved work kept for them as drafts.
+    afterFirstPage([self = QPointer<VellumixApp>(this)]() {
+        if (self) {
+            new HeldDraftsNotice(self->context(), self->_overlays);
         }
     });
 

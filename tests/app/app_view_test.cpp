@@ -294,3 +294,44 @@ TEST(AppView, LeaveGuardsAskOnlyTheShownPageAndKeepItWhileItRefuses)
     harness.settle();
     EXPECT_EQ(harness.router().location(), "/notes");
 }
+
+// A page that holds work (its removal keep registered) leaves by each way the router has: the ways
+// the learner or the page asks for (a pop, the page's own replace) keep nothing, every route that
+// removes it without asking (another page's `go`, a push that brings the shell back above it, a
+// branch chosen from elsewhere) keeps its work first, once.
+TEST(AppView, ARouteThatRemovesAPageWithoutAskingItKeepsItsWorkFirst)
+{
+    const struct {
+        const char* name;
+        std::function<void(AppRouter&)> leave;
+        int kept;
+    } cases[] = {
+        { "pop", [](AppRouter& router) { router.pop(); }, 0 },
+        { "its own replace", [](AppRouter& router) { router.replace("/notes"); }, 0 },
+        { "go", [](AppRouter& router) { router.go("/notes"); }, 1 },
+        { "a push into a branch", [](AppRouter& router) { router.push(locations::profile()); }, 1 },
+        { "a branch chosen", [](AppRouter& router) { router.goBranch(0); }, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
+        harness.settle();
+        harness.router().go("/notes");
+        harness.settle();
+        auto kept = std::make_shared<int>(0);
+        auto held = std::make_shared<QPointer<QWidget>>();
+        // A full-screen page holding work.
+        harness.router().pushView([kept, held](const PageContext& context) -> QWidget* {
+            auto* page = new QLabel("holding");
+            *held = page;
+            LeaveGuards::of(*context.navigator).addRemovalKeep(page, page, [kept] { ++*kept; });
+            return page;
+        });
+        harness.settle();
+        ASSERT_TRUE(*held && (*held)->isVisible());
+        c.leave(harness.router());
+        harness.settle();
+        EXPECT_TRUE(held->isNull()) << "the page stays";
+        EXPECT_EQ(*kept, c.kept);
+    }
+}

@@ -29,7 +29,8 @@ protected:
     void import(
         qint64 materialId, std::vector<PublicBookChapter> chapters, const QString& title = QStringLiteral("The Book"))
     {
-        await(importBookToNotebook(MaterialRef::ofService(materialId), title, std::move(chapters), *container));
+        await(importBookToNotebook(MaterialRef::ofService(materialId), title, std::move(chapters), *container,
+            test::learnerGuardOf(*container)));
     }
     std::vector<Article> articles()
     {
@@ -149,7 +150,7 @@ TEST_F(BookNotesImportTest, ServerSyncCopiesEachMaterialOnce)
     reply("GET", "/materials",
         Json::array({ kServerBook, Json { { "id", 32 }, { "name", "Site" }, { "type", "ARTICLE" } } }));
     // The local learner copies nothing and asks nothing.
-    await(syncRemoteMaterialsToLocal(*container));
+    await(syncRemoteMaterialsToLocal(*container, test::learnerGuardOf(*container)));
     EXPECT_TRUE(stub.requests().empty());
 
     useSession(signedInSession());
@@ -160,8 +161,8 @@ TEST_F(BookNotesImportTest, ServerSyncCopiesEachMaterialOnce)
                                                         .fileSuffix = QStringLiteral("epub"),
                                                         .sourceType = QStringLiteral("upload_file") },
         { .remoteId = std::optional<qint64>(31) })));
-    await(syncRemoteMaterialsToLocal(*container));
-    await(syncRemoteMaterialsToLocal(*container));
+    await(syncRemoteMaterialsToLocal(*container, test::learnerGuardOf(*container)));
+    await(syncRemoteMaterialsToLocal(*container, test::learnerGuardOf(*container)));
     const auto rows = await(db->select<UserMaterialsTable>(
         { .where = UserMaterialsTable::userId == qint64(7), .orderBy = { UserMaterialsTable::id.asc() } }));
     ASSERT_EQ(rows.size(), 2u);
@@ -176,7 +177,7 @@ TEST_F(BookNotesImportTest, ServerSyncCopiesEachMaterialOnce)
 
     // A failing service changes nothing and reports nothing.
     stub.onJson("GET", "/api/materials", Json { { "code", 500 }, { "message", "down" } });
-    await(syncRemoteMaterialsToLocal(*container));
+    await(syncRemoteMaterialsToLocal(*container, test::learnerGuardOf(*container)));
     EXPECT_EQ(await(db->select<UserMaterialsTable>()).size(), 3u);
 }
 
@@ -219,7 +220,7 @@ TEST_F(BookNotesImportTest, LongImportsReportProgressAndKeepTheLoopTurning)
             row.sortOrder, row.filename });
     }
     std::vector<std::pair<int, int>> copied;
-    await(importBookToNotebook(book.ref(), book.name, chapters, *container,
+    await(importBookToNotebook(book.ref(), book.name, chapters, *container, test::learnerGuardOf(*container),
         [&copied](int done, int total) { copied.emplace_back(done, total); }));
     ASSERT_EQ(copied.size(), 40u);
     EXPECT_EQ(copied.front(), std::make_pair(1, 40));

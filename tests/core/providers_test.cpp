@@ -46,6 +46,27 @@ const ProviderFamily<Key, std::shared_ptr<QString>> familyProvider(
     },
     Lifetime::AutoDispose);
 
+// An argument that can end (as a learner's stay does), told by a flag its owner holds.
+struct Stay {
+    std::shared_ptr<bool> ended = std::make_shared<bool>(false);
+    int item = 0;
+    bool operator==(const Stay&) const = default;
+    bool hasEnded() const { return *ended; }
+};
+size_t qHash(const Stay& stay, size_t seed = 0)
+{
+    return qHashMulti(seed, stay.ended.get(), stay.item);
+}
+
+// Kept for the run, as the families of one learner's data are.
+const ProviderFamily<Stay, int> stayProvider([](Ref& ref, const Stay& stay) {
+    ref.onDispose([] { ++g_disposed; });
+    return stay.item;
+});
+Stay g_usedStay;
+const Provider<int> stayUserProvider(
+    [](Ref& ref) { return ref.watch(stayProvider(g_usedStay)) + 1; }, Lifetime::AutoDispose);
+
 std::shared_ptr<FakeClock> g_clock;
 int g_futureCalls = 0;
 
@@ -79,6 +100,13 @@ protected:
         g_clock = std::make_shared<FakeClock>();
     }
     static void settle() { QCoreApplication::processEvents(); }
+    // The release of what has ended, on the next turn, and the disposals it leads to, on the one after.
+    static void releaseEnded(ProviderContainer& container)
+    {
+        container.releaseEndedLater();
+        settle();
+        settle();
+    }
 };
 
 } // namespace
@@ -125,6 +153,53 @@ TEST_F(ProvidersTest, AutoDisposeWhenTheLastListenerGoes)
     settle();
     EXPECT_FALSE(container.exists(member.key()));
     EXPECT_EQ(g_disposed, 2);
+}
+
+TEST_F(ProvidersTest, AMemberWhoseArgumentEndedIsLetGoOnceNothingUsesIt)
+{
+    ProviderContainer container;
+    const Stay stay;
+    const Stay other { .item = 2 };
+    const auto kept = stayProvider(Stay { stay.ended, 1 });
+    const auto shown = stayProvider(stay);
+    container.read(kept);
+    container.read(stayProvider(other));
+    auto showing = container.listen(shown, [](const auto&, const auto&) {});
+    releaseEnded(container);
+    EXPECT_TRUE(container.exists(kept.key())) << "a member of a stay that lasts is kept";
+
+    *stay.ended = true;
+    releaseEnded(container);
+    EXPECT_FALSE(container.exists(kept.key()));
+    EXPECT_TRUE(container.exists(shown.key())) << "a member still listened to goes only when it is not";
+    EXPECT_TRUE(container.exists(stayProvider(other).key())) << "another argument's member stays";
+    showing.close();
+    settle();
+    EXPECT_FALSE(container.exists(shown.key()));
+    EXPECT_EQ(g_disposed, 2);
+
+    // Made for an ended argument afterwards, read once: let go as an auto-dispose member is.
+    EXPECT_EQ(container.read(kept), 1);
+    settle();
+    EXPECT_FALSE(container.exists(kept.key()));
+}
+
+TEST_F(ProvidersTest, AMemberWhoseArgumentEndedStaysWhileAnotherProviderDependsOnIt)
+{
+    ProviderContainer container;
+    g_usedStay = Stay {};
+    const auto member = stayProvider(g_usedStay);
+    auto using_ = container.listen(stayUserProvider, [](const auto&, const auto&) {});
+    EXPECT_EQ(container.read(stayUserProvider), 1);
+    *g_usedStay.ended = true;
+    releaseEnded(container);
+    EXPECT_TRUE(container.exists(member.key()));
+    // Its user goes on the next turn, and it on the one after.
+    using_.close();
+    settle();
+    EXPECT_FALSE(container.exists(stayUserProvider.key()));
+    settle();
+    EXPECT_FALSE(container.exists(member.key()));
 }
 
 TEST_F(ProvidersTest, DependentsRebuildWhenWhatTheyWatchChanges)

@@ -68,7 +68,7 @@ TEST_F(NoteEditorPushTest, MissingFileComesFromTheServiceAfterAFailedLoadAndARet
 {
     fixture.stub.onJson("GET", "/api/library/remote", Json { { "message", "down" } }, 500);
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("remote"), 3);
+    session.open(QStringLiteral("remote"), 3, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     ASSERT_TRUE(session.loadError().has_value());
     fixture.reply("GET", "/library/remote",
@@ -97,12 +97,13 @@ TEST_F(NoteEditorPushTest, ANoteLeftAndLockedOpensAgainWhileItsPushIsHeld)
     KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
         fixture, session, QStringLiteral("# A\nx\n"), QStringLiteral("# A\nx1\n"), QStringLiteral("# A\nx1\nx2\n"));
     sessionLoaded(session);
-    QCoro::Task<> locking = lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw"));
+    QCoro::Task<> locking = lockNoteWithPassword(
+        fixture.container.get(), test::learnerGuardOf(*fixture.container), QStringLiteral("a"), QStringLiteral("pw"));
     ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
     lane.release();
     await(std::move(locking));
     ASSERT_TRUE(waitUntil([&] { return !fixture.pushes().empty(); })) << "the service holds the push";
-    session.open(QStringLiteral("a"), std::nullopt);
+    session.open(QStringLiteral("a"), std::nullopt, test::learnerKeyOf(*fixture.container));
     EXPECT_TRUE(waitUntil([&] { return !session.isLoading(); }));
     EXPECT_TRUE(session.isLocked());
     bool settled = false;
@@ -118,7 +119,7 @@ TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)
     fixture.acceptPushes(41);
     fixture.writeNoteFile(QStringLiteral("p"), QStringLiteral("# P\nbody"));
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("p"), std::nullopt);
+    session.open(QStringLiteral("p"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     ASSERT_TRUE(session.edit(QStringLiteral("# P\nbody 1")));
     fixture.clock->advance(800ms);

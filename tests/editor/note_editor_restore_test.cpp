@@ -71,12 +71,12 @@ TEST(NoteEditorRestoreTest, TheNextKeystrokeAfterARestoreBuildsOnTheRestoredText
     f.writeNote(QStringLiteral("gone"), QStringLiteral("not in the backup"));
 
     NoteEditorSession session(f.container.get());
-    session.open(QStringLiteral("n"), std::nullopt);
+    session.open(QStringLiteral("n"), std::nullopt, test::learnerKeyOf(*f.container));
     ASSERT_TRUE(waitUntil([&] { return !session.isLoading(); }));
     ASSERT_EQ(session.content(), QStringLiteral("text before"));
     ASSERT_TRUE(session.edit(QStringLiteral("text before, typed")));
     NoteEditorSession other(f.container.get());
-    other.open(QStringLiteral("gone"), std::nullopt);
+    other.open(QStringLiteral("gone"), std::nullopt, test::learnerKeyOf(*f.container));
     ASSERT_TRUE(waitUntil([&] { return !other.isLoading(); }));
 
     // A writer holds the library, so the restore waits after its preparations.

@@ -60,7 +60,7 @@ KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(NotesFixture& fixture, 
     fixture.writeNoteFile(QStringLiteral("a"),
         password.isEmpty() ? file : await(fixture.container->read(noteCryptoProvider)->encrypt(file, password)));
     fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B0\n"));
-    session.open(QStringLiteral("a"), std::nullopt);
+    session.open(QStringLiteral("a"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     if (!password.isEmpty() && session.isLocked()) {
         EXPECT_EQ(await(session.unlock(password)), std::nullopt);
@@ -71,7 +71,7 @@ KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(NotesFixture& fixture, 
     fixture.clock->advance(800ms);
     EXPECT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 1)) << "the first save started and waits in the lane";
     EXPECT_TRUE(session.edit(second));
-    session.open(QStringLiteral("b"), std::nullopt);
+    session.open(QStringLiteral("b"), std::nullopt, test::learnerKeyOf(*fixture.container));
     return lane;
 }
 

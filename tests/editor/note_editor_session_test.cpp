@@ -49,7 +49,7 @@ TEST_F(NoteEditorSessionTest, WritesOnce800MillisecondsAfterTheLastChange)
 {
     fixture.writeNoteFile(QStringLiteral("n1"), QStringLiteral("hello"));
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("n1"), std::nullopt);
+    session.open(QStringLiteral("n1"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     EXPECT_EQ(session.content(), QStringLiteral("hello"));
     for (const QString& text : { QStringLiteral("hello a"), QStringLiteral("hello ab"), QStringLiteral("hello abc") }) {
@@ -72,7 +72,7 @@ TEST_F(NoteEditorSessionTest, MissingFileOpensEmptyForTheLocalLearnerWithoutARow
     NoteEditorSession session(fixture.container.get());
     bool preview = true;
     QObject::connect(&session, &NoteEditorSession::contentReplaced, &session, [&preview](bool p) { preview = p; });
-    session.open(QStringLiteral("absent"), std::nullopt);
+    session.open(QStringLiteral("absent"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     EXPECT_EQ(session.content(), QString());
     EXPECT_FALSE(preview);
@@ -85,12 +85,12 @@ TEST_F(NoteEditorSessionTest, PendingSaveIsWrittenOnSwitchAndOnDisposalToItsOwnN
     fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B"));
     {
         NoteEditorSession session(fixture.container.get());
-        session.open(QStringLiteral("a"), std::nullopt);
+        session.open(QStringLiteral("a"), std::nullopt, test::learnerKeyOf(*fixture.container));
         sessionLoaded(session);
         ASSERT_TRUE(session.edit(QStringLiteral("A edited")));
         // A quick switch through another note: only the last one is shown.
-        session.open(QStringLiteral("absent"), std::nullopt);
-        session.open(QStringLiteral("b"), std::nullopt);
+        session.open(QStringLiteral("absent"), std::nullopt, test::learnerKeyOf(*fixture.container));
+        session.open(QStringLiteral("b"), std::nullopt, test::learnerKeyOf(*fixture.container));
         EXPECT_TRUE(
             waitUntil([&] { return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A edited"); }));
         sessionLoaded(session);
@@ -121,7 +121,7 @@ TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
     const QString envelope = writeLockedNote();
     {
         NoteEditorSession session(fixture.container.get());
-        session.open(QStringLiteral("s"), std::nullopt);
+        session.open(QStringLiteral("s"), std::nullopt, test::learnerKeyOf(*fixture.container));
         sessionLoaded(session);
         EXPECT_TRUE(session.isLocked());
         EXPECT_FALSE(session.edit(QStringLiteral("x"))) << "a locked note refuses writes";
@@ -134,14 +134,14 @@ TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
     fixture.clock->advance(std::chrono::milliseconds(NoteUnlockRegistry::kValidMs - 1));
     {
         NoteEditorSession session(fixture.container.get());
-        session.open(QStringLiteral("s"), std::nullopt);
+        session.open(QStringLiteral("s"), std::nullopt, test::learnerKeyOf(*fixture.container));
         sessionLoaded(session);
         EXPECT_FALSE(session.isLocked());
         EXPECT_EQ(session.content(), QStringLiteral("secret"));
     }
     fixture.clock->advance(1ms);
     NoteEditorSession late(fixture.container.get());
-    late.open(QStringLiteral("s"), std::nullopt);
+    late.open(QStringLiteral("s"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(late);
     EXPECT_TRUE(late.isLocked());
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("s")), envelope) << "nothing of it was written";
@@ -151,14 +151,14 @@ TEST_F(NoteEditorSessionTest, ToldOfAnotherLearnerItKeepsWhatWasTypedAndOpensThe
 {
     const QString envelope = writeLockedNote();
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("s"), std::nullopt);
+    session.open(QStringLiteral("s"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     ASSERT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
     ASSERT_TRUE(session.edit(QStringLiteral("secret, typed")));
     // Another learner uses the application: the passwords entered go with the change, and the screen
     // tells its session.
     fixture.container->read(noteUnlockRegistryProvider)->clear();
-    session.followLearner(AccountGuard::ofLearner(*fixture.container));
+    session.followLearner(test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     EXPECT_TRUE(session.isLocked()) << "the note stays open unlocked for the next learner";
     EXPECT_FALSE(session.content().contains(QStringLiteral("secret"))) << session.content().toStdString();
@@ -176,7 +176,7 @@ TEST_F(NoteEditorSessionTest, SaveAfterTheWindowEncryptsWithTheNotesSalt)
     const QString envelope = writeLockedNote();
     const QByteArray salt = NoteCrypto::extractSalt(envelope);
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("s"), std::nullopt);
+    session.open(QStringLiteral("s"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     ASSERT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
     fixture.clock->advance(40min);
@@ -195,7 +195,7 @@ TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
 {
     fixture.writeNoteFile(QStringLiteral("n"), QStringLiteral("plain"));
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("n"), std::nullopt);
+    session.open(QStringLiteral("n"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     const qint64 loadedRevision = fixture.container->read(noteWriteGateProvider)->revision(QStringLiteral("n"));
     ASSERT_TRUE(session.edit(QStringLiteral("plain, edited")));
@@ -233,7 +233,7 @@ TEST_F(NoteEditorSessionTest, TitleEditFromOutsideIsNotUndoneByTheNextSave)
 {
     fixture.writeNoteFile(QStringLiteral("n"), QStringLiteral("# Old\nbody"));
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("n"), std::nullopt);
+    session.open(QStringLiteral("n"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     ASSERT_TRUE(session.edit(QStringLiteral("# Old\nbody more")));
     const QString folder = fixture.notesFolder();
@@ -259,7 +259,7 @@ TEST_F(NoteEditorSessionTest, ACaptureIntoTheOpenNoteIsTakenUpAndNeverWrittenOve
                                   morning, ShootStyle::english, QStringLiteral("-1")))
                             .docId;
     NoteEditorSession session(fixture.container.get());
-    session.open(day, std::nullopt);
+    session.open(day, std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     const QString first = session.content();
     ASSERT_TRUE(session.edit(QStringLiteral("typed\n") + first)) << "typing waits for its save";
@@ -295,7 +295,7 @@ TEST_F(NoteEditorSessionTest, AFailedSaveStaysPendingAndIsWrittenOnceTheFileCanB
         fixture.writeNoteFile(QStringLiteral("a"), text);
     };
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("a"), std::nullopt);
+    session.open(QStringLiteral("a"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     breakFile();
     ASSERT_TRUE(session.edit(QStringLiteral("A 1")));
@@ -316,12 +316,12 @@ TEST_F(NoteEditorSessionTest, AFailedSaveStaysPendingAndIsWrittenOnceTheFileCanB
     ASSERT_TRUE(session.edit(QStringLiteral("A 123")));
     fixture.clock->advance(800ms);
     ASSERT_TRUE(waitUntil([&] { return session.saveError().has_value(); }));
-    session.open(QStringLiteral("b"), std::nullopt);
+    session.open(QStringLiteral("b"), std::nullopt, test::learnerKeyOf(*fixture.container));
     const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
     ASSERT_TRUE(waitUntil([&] { return gate->hasUnsaved(QStringLiteral("a")); }));
     sessionLoaded(session);
     mendFile(QStringLiteral("A 12"));
-    session.open(QStringLiteral("a"), std::nullopt);
+    session.open(QStringLiteral("a"), std::nullopt, test::learnerKeyOf(*fixture.container));
     ASSERT_TRUE(waitUntil([&] { return !session.isLoading() && session.content() == QStringLiteral("A 123"); }));
     EXPECT_TRUE(session.isSavePending());
     fixture.clock->advance(800ms);
@@ -341,7 +341,7 @@ TEST_F(NoteEditorSessionTest, ARemovedNoteClosesUnsavedAndIsNeverWrittenBack)
     ASSERT_TRUE(waitUntil([&release] { return release.hasWaiters(); }));
     {
         NoteEditorSession session(fixture.container.get());
-        session.open(QStringLiteral("n"), std::nullopt);
+        session.open(QStringLiteral("n"), std::nullopt, test::learnerKeyOf(*fixture.container));
         sessionLoaded(session);
         ASSERT_TRUE(waitUntil([&] { return fixture.db->waitingForTransaction() == 1; }))
             << "the load looks for the note's row";
@@ -394,7 +394,7 @@ TEST_F(NoteEditorSessionTest, AWriteWhileTypingWaitsEndsMergedInTheEditorAndOnDi
             fixture.writeNoteFile(noteId, *c.file);
         }
         NoteEditorSession session(fixture.container.get());
-        session.open(noteId, std::nullopt);
+        session.open(noteId, std::nullopt, test::learnerKeyOf(*fixture.container));
         sessionLoaded(session);
         ASSERT_TRUE(session.edit(c.typed)) << c.name;
         const QString written = c.written;
@@ -422,7 +422,7 @@ TEST_F(NoteEditorSessionTest, AWriteWhileTypingWaitsEndsMergedInTheEditorAndOnDi
 TEST_F(NoteEditorSessionTest, TypingWaitingWhenTheNoteComesLockedIsMergedInAfterTheUnlock)
 {
     NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("k"), std::nullopt);
+    session.open(QStringLiteral("k"), std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     ASSERT_TRUE(session.edit(QStringLiteral("typed")));
     const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
@@ -459,7 +459,7 @@ TEST_F(NoteEditorSessionTest, ANoteOpenedAgainBeforeItsLeavingSaveShowsAndKeepsE
     NoteEditorSession session(fixture.container.get());
     KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
         fixture, session, QStringLiteral("A0\n"), QStringLiteral("A0\nA1\n"), QStringLiteral("A0\nA1\nA2\n"));
-    session.open(QStringLiteral("a"), std::nullopt);
+    session.open(QStringLiteral("a"), std::nullopt, test::learnerKeyOf(*fixture.container));
     lane.release();
     ASSERT_TRUE(waitUntil([&] { return !session.isLoading(); }));
     EXPECT_EQ(session.content(), QStringLiteral("A0\nA1\nA2\n"));
@@ -491,7 +491,7 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
     int heldNote = -1;
     for (int visit = 0; visit < 12; ++visit) {
         const int which = visit % 2;
-        session.open(notes[which], std::nullopt);
+        session.open(notes[which], std::nullopt, test::learnerKeyOf(*fixture.container));
         if (held && heldNote == which) {
             // Opened again while the saves of its last visit still wait: the lane goes only now.
             held.reset();
@@ -514,7 +514,7 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
             ASSERT_NE(sessionFileText(fixture, notes[which]), expected[which]) << "nothing of this visit landed";
         }
     }
-    session.open(notes[0], std::nullopt);
+    session.open(notes[0], std::nullopt, test::learnerKeyOf(*fixture.container));
     sessionLoaded(session);
     EXPECT_EQ(session.content(), expected[0]);
     sessionSavesEnded(fixture, session);
@@ -564,7 +564,8 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
         sessionLoaded(session);
         std::optional<QCoro::Task<>> writing;
         if (c.outside == Outside::Lock) {
-            writing.emplace(lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw")));
+            writing.emplace(lockNoteWithPassword(fixture.container.get(), test::learnerGuardOf(*fixture.container),
+                QStringLiteral("a"), QStringLiteral("pw")));
         } else {
             // The title renamed in the file; a locked one is written again under its own key.
             writing.emplace(writeNoteFromOutside(
@@ -637,7 +638,8 @@ TEST_F(NoteEditorSessionTest, ALockWhoseContainerGoesWhileItsCopyIsReplacedEndsT
     Completion<> release;
     auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
     QCoro::Task<> held = fixture.db->transaction(holding);
-    QCoro::Task<> locking = lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw"));
+    QCoro::Task<> locking = lockNoteWithPassword(
+        fixture.container.get(), test::learnerGuardOf(*fixture.container), QStringLiteral("a"), QStringLiteral("pw"));
     // Raised as the file is written, just before the row of the note is asked for.
     ASSERT_TRUE(waitUntil([&] { return fixture.container->read(notesRefreshCounter) == refreshes + 1; }));
     fixture.container.reset();

@@ -104,7 +104,7 @@ public:
     void openSession()
     {
         session = new NoteEditorSession(&container());
-        session->open(kNote, std::nullopt);
+        session->open(kNote, std::nullopt, test::learnerKeyOf(container()));
         ASSERT_TRUE(waitUntil([this] { return !session->isLoading(); }));
     }
     void typeAndFail(const QString& text)
@@ -487,7 +487,8 @@ TEST_F(NotesBeforeCloseTest, TypedWordsOfALockedOrDroppedNoteAreNeverLeftInClear
                 run.view->setNote(QStringLiteral("other"), std::nullopt);
                 ASSERT_TRUE(waitUntil([&] { return gate->hasFailedSaves() && !gate->unwrittenTexts().empty(); }));
                 run.mendNote(QStringLiteral("a"));
-                await(lockNoteWithPassword(&run.container(), kNote, QStringLiteral("pw")));
+                await(lockNoteWithPassword(
+                    &run.container(), test::learnerGuardOf(run.container()), kNote, QStringLiteral("pw")));
                 const QString stored = run.onDisk();
                 ASSERT_TRUE(NoteCrypto::isEnvelope(stored));
                 EXPECT_EQ(await(crypto->decrypt(stored, QStringLiteral("pw"))), QStringLiteral("a\n") + words)

@@ -262,7 +262,7 @@ TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
     };
     create(parent, QStringLiteral("  rEADING "));
     EXPECT_EQ(await(f.db->select<FoldersTable>()).size(), 2u) << "bound to the deleted sibling";
-    EXPECT_EQ(f.value(foldersProvider).size(), 1u) << "the bound folder stays deleted";
+    EXPECT_EQ(f.value(foldersProvider(learnerKeyOf(*f.container))).size(), 1u) << "the bound folder stays deleted";
     EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已存在同名文件夹，已关联到该文件夹"));
     h.overlays->clearSnackBars();
     create(std::nullopt, QStringLiteral("reading"));

@@ -97,7 +97,7 @@ TEST(ArticleVocabularies, MergeTheServicesWordsIntoTheLocalOrder)
     f.reply("GET", "/vocabulary/article/55",
         Json::array({ { { "word", "Bank" }, { "meaningCn", "银行" } }, { { "word", "bank" }, { "meaningCn", "b" } },
             { { "word", "dog" } } }));
-    EXPECT_EQ(wordsOf(f.value(articleVocabulariesProvider(article))),
+    EXPECT_EQ(wordsOf(f.value(articleVocabulariesProvider({ f.learner(), article }))),
         (QStringList { "apple=苹果", "Bank=银行", "cat=猫", "bank=b", "dog=" }));
 }
 
@@ -128,7 +128,8 @@ TEST(ArticleVocabularies, StayLocalWithoutSessionServerIdOrService)
             f.stub.onJson("GET", "/api/vocabulary/article/55", Json { { "code", 500 }, { "message", "x" } });
         }
         // A session that never loads does not hold the list up.
-        EXPECT_EQ(wordsOf(f.value(articleVocabulariesProvider(article))), QStringList { "apple=苹果" });
+        EXPECT_EQ(
+            wordsOf(f.value(articleVocabulariesProvider({ f.learner(), article }))), QStringList { "apple=苹果" });
         EXPECT_EQ(f.stub.requests().size(), c.requests);
     }
 }
@@ -142,15 +143,15 @@ TEST(ArticleSentences, LocalRowsShowAtOnceAndTheServiceRefreshesThemBehind)
         Json::array({ { { "id", 901 }, { "articleId", 55 }, { "sentenceText", "Known." }, { "remark", "new remark" } },
             { { "id", 902 }, { "articleId", 55 }, { "sentenceText", "Fresh." } } }));
 
-    const auto first = f.value(articleSentencesProvider(article));
+    const auto first = f.value(articleSentencesProvider({ f.learner(), article }));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].remark, QStringLiteral("r"));
     EXPECT_EQ(first[0].id, first[0].localRowId);
     ASSERT_TRUE(waitUntil([&] { return sentenceRows(f).size() == 2; }));
     EXPECT_EQ(f.stub.requestsTo("/api/sentences").front().param("articleId"), "55");
 
-    f.container->invalidate(articleSentencesProvider(article));
-    const auto second = f.value(articleSentencesProvider(article));
+    f.container->invalidate(articleSentencesProvider({ f.learner(), article }));
+    const auto second = f.value(articleSentencesProvider({ f.learner(), article }));
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].id, 901);
     EXPECT_EQ(second[0].remark, QStringLiteral("new remark"));
@@ -182,7 +183,7 @@ TEST(ArticleSentences, WithoutLocalRowsTheServicesListIsShownAndStored)
         NotesFixture f(c.session);
         const qint64 article = addBoundNote(f);
         f.reply("GET", "/sentences", Json::array({ { { "id", 7 }, { "articleId", 55 }, { "sentenceText", "Hi." } } }));
-        const auto listed = f.value(articleSentencesProvider(article));
+        const auto listed = f.value(articleSentencesProvider({ f.learner(), article }));
         EXPECT_EQ(listed.size(), c.listed);
         if (!listed.empty()) {
             EXPECT_FALSE(listed.front().localRowId);
@@ -200,7 +201,7 @@ TEST(ArticleSentences, LocalDeleteRemovesExactlyTheListedRow)
         LocalSentencesCompanion::insert({ .ownerId = 0, .articleId = article, .sentenceText = QStringLiteral("A") },
             { .serverId = std::optional<qint64>(2) })));
     await(saveLocalSentence(f.db, article, std::nullopt, QStringLiteral("B"), text("t")));
-    const auto listed = f.value(articleSentencesProvider(article));
+    const auto listed = f.value(articleSentencesProvider({ f.learner(), article }));
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].id, listed[1].id);
     await(deleteLocalSentence(f.db, *listed[0].localRowId));
@@ -254,7 +255,7 @@ TEST(ArticleAttachments, LocalRowsFirstThenTheServicesList)
         { "mimeType", "application/pdf" } } });
     f.reply("GET", "/articles/55/attachments", listed);
 
-    const auto local = f.value(articleAttachmentsProvider(withRows));
+    const auto local = f.value(articleAttachmentsProvider({ f.learner(), withRows }));
     ASSERT_EQ(local.size(), 1u);
     EXPECT_EQ(local[0].id, local[0].localRowId);
     EXPECT_EQ(local[0].articleId, withRows);
@@ -269,7 +270,7 @@ TEST(ArticleAttachments, WithoutRowsTheServicesListIsShownAndRecorded)
     NotesFixture g(signedInSession());
     const qint64 bare = addBoundNote(g, QStringLiteral("b"));
     g.reply("GET", "/articles/55/attachments", Json { { "data", listed } });
-    const auto remote = g.value(articleAttachmentsProvider(bare));
+    const auto remote = g.value(articleAttachmentsProvider({ g.learner(), bare }));
     ASSERT_EQ(remote.size(), 1u);
     EXPECT_EQ(remote[0].id, 31);
     EXPECT_FALSE(remote[0].localRowId);
@@ -283,7 +284,7 @@ TEST(ArticleAttachments, WithoutRowsTheServicesListIsShownAndRecorded)
 TEST(ArticleAttachments, TheLocalLearnerAsksNothing)
 {
     NotesFixture local2(SessionSnapshot::local());
-    EXPECT_TRUE(local2.value(articleAttachmentsProvider(addBoundNote(local2))).empty());
+    EXPECT_TRUE(local2.value(articleAttachmentsProvider({ local2.learner(), addBoundNote(local2) })).empty());
     EXPECT_TRUE(local2.stub.requests().empty());
 }
 
@@ -327,26 +328,31 @@ TEST(ResolveAttachmentBytes, ReadsTheFileElseDownloadsTheServicesCopy)
     f.stub.on("GET", "/api/articles/55/attachments/77/download",
         [](const StubRequest&) { return StubResponse::text("REMOTE", "image/png"); });
 
-    EXPECT_EQ(await(resolveAttachmentBytes(*f.container, QStringLiteral("n"), QStringLiteral("here.png"))),
+    EXPECT_EQ(await(resolveAttachmentBytes(
+                  *f.container, test::learnerGuardOf(*f.container), QStringLiteral("n"), QStringLiteral("here.png"))),
         QByteArray("LOCAL"));
     EXPECT_TRUE(f.stub.requests().empty());
-    EXPECT_EQ(await(resolveAttachmentBytes(*f.container, QStringLiteral("n"), QStringLiteral("away.png"))),
+    EXPECT_EQ(await(resolveAttachmentBytes(
+                  *f.container, test::learnerGuardOf(*f.container), QStringLiteral("n"), QStringLiteral("away.png"))),
         QByteArray("REMOTE"));
     EXPECT_EQ(f.stub.requests().size(), 1u);
     // Shown, not stored.
     LocalNoteFileStore files(f.notesFolder());
     EXPECT_FALSE(QFileInfo::exists(files.attachmentPath(QStringLiteral("n"), QStringLiteral("away.png"))));
-    EXPECT_EQ(
-        await(resolveAttachmentBytes(*f.container, QStringLiteral("n"), QStringLiteral("unsynced.png"))), std::nullopt);
-    EXPECT_EQ(
-        await(resolveAttachmentBytes(*f.container, QStringLiteral("other"), QStringLiteral("away.png"))), std::nullopt);
+    EXPECT_EQ(await(resolveAttachmentBytes(*f.container, test::learnerGuardOf(*f.container), QStringLiteral("n"),
+                  QStringLiteral("unsynced.png"))),
+        std::nullopt);
+    EXPECT_EQ(await(resolveAttachmentBytes(*f.container, test::learnerGuardOf(*f.container), QStringLiteral("other"),
+                  QStringLiteral("away.png"))),
+        std::nullopt);
     EXPECT_EQ(f.stub.requests().size(), 1u);
 
     // Two articles with that file name: no download.
     addBoundNote(f, QStringLiteral("dup"));
     f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") }, { .fileName = text("dup.md") }));
-    EXPECT_EQ(
-        await(resolveAttachmentBytes(*f.container, QStringLiteral("dup"), QStringLiteral("away.png"))), std::nullopt);
+    EXPECT_EQ(await(resolveAttachmentBytes(
+                  *f.container, test::learnerGuardOf(*f.container), QStringLiteral("dup"), QStringLiteral("away.png"))),
+        std::nullopt);
 }
 
 TEST(ResolveAttachmentBytes, AMissingFileIsNoneForTheLocalLearner)
@@ -355,7 +361,8 @@ TEST(ResolveAttachmentBytes, AMissingFileIsNoneForTheLocalLearner)
     const qint64 localArticle = addBoundNote(offline, QStringLiteral("n"));
     await(offline.db->insert(AttachmentsCompanion::insert({ .fileName = QStringLiteral("away.png"), .fileSize = 6 },
         { .articleId = std::optional<qint64>(localArticle), .serverAttachmentId = std::optional<qint64>(77) })));
-    EXPECT_EQ(await(resolveAttachmentBytes(*offline.container, QStringLiteral("n"), QStringLiteral("away.png"))),
+    EXPECT_EQ(await(resolveAttachmentBytes(*offline.container, test::learnerGuardOf(*offline.container),
+                  QStringLiteral("n"), QStringLiteral("away.png"))),
         std::nullopt);
     EXPECT_TRUE(offline.stub.requests().empty());
 }

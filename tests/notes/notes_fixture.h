@@ -30,6 +30,8 @@ struct NotesFixture {
     explicit NotesFixture(std::optional<SessionSnapshot> session = signedInSession());
     ~NotesFixture();
 
+    // The key of whoever holds the session now, as a screen is told of them.
+    LearnerKey learner() { return learnerKeyOf(*container); }
     // The value of a future provider once its current build ends (its error is thrown).
     template <class P> auto value(const P& provider) { return await(container->future(provider)); }
     // Answers a service path under "/api" with the envelope around `data`.

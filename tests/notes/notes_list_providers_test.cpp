@@ -55,7 +55,7 @@ TEST(NotesListProviders, FolderTreeCountsWholeSubtreesAndSortsBySortOrder)
     f.addArticle(ArticlesCompanion::insert(
         { .sourceType = QStringLiteral("EPUB_BOOK") }, { .folderId = std::optional<qint64>(books) }));
 
-    const auto folders = f.value(foldersProvider);
+    const auto folders = f.value(foldersProvider(f.learner()));
     QStringList order;
     for (const FolderDTO& folder : folders) {
         order << folder.name + QLatin1Char('=') + QString::number(folder.itemCount);
@@ -80,7 +80,7 @@ TEST(NotesListProviders, FolderTreeSurvivesParentLinksThatLoop)
     f.addNote(QStringLiteral("n3"), self);
     // Every folder is listed once; each of the two in a loop counts the notes of both.
     QStringList rows;
-    for (const FolderDTO& folder : f.value(foldersProvider)) {
+    for (const FolderDTO& folder : f.value(foldersProvider(f.learner()))) {
         rows << folder.name + QLatin1Char('=') + QString::number(folder.itemCount);
     }
     EXPECT_EQ(rows, (QStringList { "A=2", "B=2", "Self=1" }));
@@ -98,12 +98,12 @@ TEST(NotesListProviders, NoteListsFollowTheFolderAndBookRules)
         f.addNote(QStringLiteral("a-") + kind, almost, kind, kind);
     }
     const QStringList notes { "NOTE", "LIBRARY_NOTE", "URL", "SHOOT_NOTE" };
-    EXPECT_EQ(namesOf(f.value(libraryItemsProvider(std::nullopt))), notes);
-    EXPECT_EQ(namesOf(f.value(unfiledArticlesProvider)), notes);
-    EXPECT_EQ(namesOf(f.value(libraryItemsProvider(books))), notes + QStringList { "EPUB_BOOK" });
-    EXPECT_EQ(namesOf(f.value(libraryItemsProvider(almost))), notes);
+    EXPECT_EQ(namesOf(f.value(libraryItemsProvider({ f.learner(), std::nullopt }))), notes);
+    EXPECT_EQ(namesOf(f.value(unfiledArticlesProvider(f.learner()))), notes);
+    EXPECT_EQ(namesOf(f.value(libraryItemsProvider({ f.learner(), books }))), notes + QStringList { "EPUB_BOOK" });
+    EXPECT_EQ(namesOf(f.value(libraryItemsProvider({ f.learner(), almost }))), notes);
     // A folder id that names no folder lists like any other folder.
-    EXPECT_TRUE(f.value(libraryItemsProvider(qint64(999))).empty());
+    EXPECT_TRUE(f.value(libraryItemsProvider({ f.learner(), qint64(999) })).empty());
 }
 
 TEST(NotesListProviders, DuplicatesAreDroppedOnlyWhereTheListDropsThem)
@@ -124,12 +124,12 @@ TEST(NotesListProviders, DuplicatesAreDroppedOnlyWhereTheListDropsThem)
         { .title = text("Same"), .fileName = text("g.md"), .folderId = std::optional<qint64>(folder) }));
 
     QStringList ids;
-    for (const LibraryItem& item : f.value(libraryItemsProvider(std::nullopt))) {
+    for (const LibraryItem& item : f.value(libraryItemsProvider({ f.learner(), std::nullopt }))) {
         ids << item.id;
     }
     EXPECT_EQ(ids, (QStringList { "a", "d", "e", "f" }));
-    EXPECT_EQ(f.value(unfiledArticlesProvider).size(), 6u);
-    EXPECT_EQ(f.value(libraryItemsProvider(folder)).size(), 1u);
+    EXPECT_EQ(f.value(unfiledArticlesProvider(f.learner())).size(), 6u);
+    EXPECT_EQ(f.value(libraryItemsProvider({ f.learner(), folder })).size(), 1u);
 }
 
 TEST(NotesListProviders, RowsMapToListEntries)
@@ -145,7 +145,7 @@ TEST(NotesListProviders, RowsMapToListEntries)
     f.writeNoteFile(QStringLiteral("locked"), NoteCrypto::kMarker + QStringLiteral("\nsalt\nbody"));
     f.writeNoteFile(QStringLiteral("plain"), QStringLiteral("# Plain"));
 
-    const auto items = f.value(unfiledArticlesProvider);
+    const auto items = f.value(unfiledArticlesProvider(f.learner()));
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].id, QStringLiteral("plain"));
     EXPECT_EQ(items[0].name, QStringLiteral("Plain"));
@@ -173,7 +173,7 @@ TEST(NotesListProviders, NamesThatAreNotRegularFilesListAsPlainNotes)
     // Reading a pipe that nobody writes would wait for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(notes + QStringLiteral("/pipe.md")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(notes).mkdir(QStringLiteral("folder.md")));
-    const auto items = f.value(unfiledArticlesProvider);
+    const auto items = f.value(unfiledArticlesProvider(f.learner()));
     ASSERT_EQ(items.size(), 3u);
     for (const LibraryItem& item : items) {
         EXPECT_FALSE(item.isEncrypted) << item.id.toStdString();
@@ -209,8 +209,8 @@ TEST(NotesListProviders, BooksAndChapters)
     chapter(first, "Gone", 0, true);
     chapter(empty, "Deleted", 1, true);
 
-    EXPECT_EQ(namesOf(f.value(bookChaptersProvider(first))), (QStringList { "One", "Two", "Three" }));
-    const auto entries = f.value(folderBooksProvider(books));
+    EXPECT_EQ(namesOf(f.value(bookChaptersProvider({ f.learner(), first }))), (QStringList { "One", "Two", "Three" }));
+    const auto entries = f.value(folderBooksProvider({ f.learner(), books }));
     EXPECT_EQ(entries, (std::vector<FolderBookEntry> { { first, "Emma", 3 }, { empty, "Empty", 0 } }));
 
     // The signed-in learner's records of book 40, and another learner's of books 40 and 41.
@@ -246,22 +246,23 @@ TEST(NotesListProviders, RaisingTheCounterReloadsTheWatchedLists)
     NotesFixture f;
     const qint64 folder = f.addFolder(QStringLiteral("F"));
     std::vector<std::vector<LibraryItem>> seen;
-    auto subscription = f.container->listen(libraryItemsProvider(folder), [&](const auto&, const auto& next) {
-        if (next.isData()) {
-            seen.push_back(next.value());
-        }
-    });
-    auto folders = f.container->listen(foldersProvider, [](const auto&, const auto&) {});
+    auto subscription
+        = f.container->listen(libraryItemsProvider({ f.learner(), folder }), [&](const auto&, const auto& next) {
+              if (next.isData()) {
+                  seen.push_back(next.value());
+              }
+          });
+    auto folders = f.container->listen(foldersProvider(f.learner()), [](const auto&, const auto&) {});
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_TRUE(seen.back().empty());
 
     f.addNote(QStringLiteral("late"), folder);
-    EXPECT_TRUE(f.value(libraryItemsProvider(folder)).empty()); // a one-shot read: nothing changed yet
+    EXPECT_TRUE(f.value(libraryItemsProvider({ f.learner(), folder })).empty()); // a one-shot read: nothing changed yet
     f.container->notifier(notesRefreshCounter).bump();
     EXPECT_EQ(f.container->read(notesRefreshCounter), 1);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(namesOf(seen.back()), QStringList { "Note" });
-    EXPECT_EQ(f.value(foldersProvider).front().itemCount, 1);
+    EXPECT_EQ(f.value(foldersProvider(f.learner())).front().itemCount, 1);
 }
 
 TEST(NotesListProviders, FolderTreeHelperMatchesTheCountsTable)

@@ -197,8 +197,8 @@ TEST(NotesRightPanelTabs, KeepTheLastListWhileItIsReadAgain)
     EXPECT_EQ(panel->tabButton(Tab::Sentence)->text(), s("好句 2"));
 
     addSentenceRow(t.notes, article, s("Three."));
-    t.notes.container->invalidate(articleSentencesProvider(article));
-    ASSERT_TRUE(t.notes.container->read(articleSentencesProvider(article)).isLoading());
+    t.notes.container->invalidate(articleSentencesProvider({ t.notes.learner(), article }));
+    ASSERT_TRUE(t.notes.container->read(articleSentencesProvider({ t.notes.learner(), article })).isLoading());
     EXPECT_EQ(panel->tabButton(Tab::Sentence)->text(), s("好句 2"));
     EXPECT_EQ(panel->listView(Tab::Sentence)->state(), ListState::Items);
     EXPECT_EQ(panel->listView(Tab::Sentence)->items().size(), 2u);
@@ -243,7 +243,7 @@ TEST(NotesRightPanelVocabulary, FollowsTheWordsTheBookDeletes)
     ASSERT_TRUE(waitUntil([panel] { return panel->tabButton(Tab::Vocabulary)->text() == s("生词 2"); }));
     int builds = 0;
     const ProviderSubscription counting = t.notes.container->listen(
-        articleVocabulariesProvider(article), [&builds](const auto&, const auto&) { ++builds; });
+        articleVocabulariesProvider({ t.notes.learner(), article }), [&builds](const auto&, const auto&) { ++builds; });
     const std::vector<LocalVocabulary> rows
         = await(t.notes.db->select<LocalVocabulariesTable>({ .orderBy = { LocalVocabulariesTable::id.asc() } }));
     ASSERT_EQ(rows.size(), 2u);
@@ -253,7 +253,8 @@ TEST(NotesRightPanelVocabulary, FollowsTheWordsTheBookDeletes)
     await(runVocabularyEdit(container, deleteVocabularyProvider({ learnerKeyOf(container), rows[0].id })));
     ASSERT_TRUE(waitUntil([panel] { return panel->tabButton(Tab::Vocabulary)->text() == s("生词 1"); }));
     ASSERT_TRUE(waitUntil([panel] { return panel->listView(Tab::Vocabulary)->items().size() == 1u; }));
-    EXPECT_EQ(t.notes.container->read(articleVocabulariesProvider(article)).value().front().word, s("ephemeral"));
+    EXPECT_EQ(t.notes.container->read(articleVocabulariesProvider({ t.notes.learner(), article })).value().front().word,
+        s("ephemeral"));
     EXPECT_EQ(builds, 1) << "the status change built the list again";
 }
 

@@ -46,10 +46,10 @@ TEST(NotesSignedIn, TheGuardAndTheSnapshotAgreeAndEachStoredOwnerFollows)
                 .setState(AsyncValue<SessionSnapshot>::data(signedInSession()).asLoading());
         }
         const std::optional<SessionSnapshot> snapshot = f.container->read(sessionControllerProvider).valueOrNull();
-        const AccountGuard learner = AccountGuard::ofLearner(*f.container);
+        const AccountGuard learner = test::learnerGuardOf(*f.container);
         EXPECT_EQ(learner.isSignedIn(), snapshot && snapshot->isSignedIn());
         EXPECT_EQ(learner.usesService(), c.usesService);
-        EXPECT_EQ(AccountGuard::ofSession(*f.container).has_value(), c.usesService);
+        EXPECT_EQ(test::sessionGuardOf(*f.container).has_value(), c.usesService);
         EXPECT_EQ(learner.account(), c.account);
         EXPECT_EQ(learner.ownerId(), c.ownerId);
         EXPECT_EQ(learner.userIdColumn(), c.userIdColumn);
@@ -91,7 +91,7 @@ TEST(NotesSignedIn, TheLearnersGuardBindsWorkToItsNotes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NotesFixture f(c.session);
-        const AccountGuard learner = AccountGuard::ofLearner(*f.container);
+        const AccountGuard learner = test::learnerGuardOf(*f.container);
         const std::optional<AccountGuard> change = learner.ofChange(c.rowUserId);
         EXPECT_EQ(change ? std::optional<qint64>(change->ownerId()) : std::nullopt, c.changeGoesTo);
         EXPECT_EQ(learner.forRow(c.rowUserId).has_value(), c.goesOn);

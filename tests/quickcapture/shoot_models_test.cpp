@@ -5,6 +5,9 @@
 #include "features/quickcapture/domain/shoot_text.h"
 #include "features/quickcapture/quickcapture_providers.h"
 
+#include "support/app_harness.h"
+#include "support/test_environment.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrine;
@@ -120,17 +123,27 @@ TEST(ShootSettings, CopyWithAndTheNotifier)
     EXPECT_EQ(start.style, ShootStyle::factual);
     EXPECT_EQ(start.copyWith(), start);
 
-    ProviderContainer container;
+    test::TemporaryStorage storage;
+    ProviderContainer container({ storage.override(), test::fixedSession(SessionSnapshot::local()) });
+    ASSERT_TRUE(test::waitUntil([&] { return container.read(sessionControllerProvider).isData(); }));
+    const LearnerKey learner = test::learnerKeyOf(container);
     int changes = 0;
-    auto subscription = container.listen(shootSettingsProvider, [&changes](const auto&, const auto&) { ++changes; });
-    ShootSettingsNotifier& notifier = container.notifier(shootSettingsProvider);
+    auto subscription
+        = container.listen(shootSettingsProvider(learner), [&changes](const auto&, const auto&) { ++changes; });
+    ShootSettingsNotifier& notifier = container.notifier(shootSettingsProvider(learner));
     EXPECT_EQ(notifier.setStyle(ShootStyle::english).style, ShootStyle::english);
     const ShootSettings located = notifier.setAutoLocation(true);
     EXPECT_TRUE(located.autoLocation);
     EXPECT_EQ(located.style, ShootStyle::english);
-    EXPECT_EQ(container.read(shootSettingsProvider), located);
+    EXPECT_EQ(container.read(shootSettingsProvider(learner)), located);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(shootStyleLabel(kShootStyles[1]), "学习批注");
+
+    // Kept for the learner: a later run (another container over the same preferences) starts with it.
+    subscription.close();
+    ProviderContainer later({ storage.override(), test::fixedSession(SessionSnapshot::local()) });
+    ASSERT_TRUE(test::waitUntil([&] { return later.read(sessionControllerProvider).isData(); }));
+    EXPECT_EQ(later.read(shootSettingsProvider(test::learnerKeyOf(later))), located);
 }
 
 } // namespace

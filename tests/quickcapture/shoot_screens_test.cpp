@@ -200,7 +200,9 @@ TEST_F(ShootScreenTest, TurningTheSwitchOffClearsThePlace)
 TEST_F(ShootScreenTest, WithAutoLocationTheLookupStartsAtOnceAndFailsWithoutAGeocoder)
 {
     start();
-    harness->container().notifier(shootSettingsProvider).setAutoLocation(true);
+    harness->container()
+        .notifier(shootSettingsProvider(kestrine::test::learnerKeyOf(harness->container())))
+        .setAutoLocation(true);
     openPreview();
     ASSERT_NE(preview(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return geolocation->positions == 1 && !preview()->isLocating(); }));

@@ -2,6 +2,9 @@
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/settings/presentation/shoot_settings_section.h"
 
+#include "support/app_harness.h"
+#include "support/test_environment.h"
+
 #include <QComboBox>
 #include <QTest>
 
@@ -13,7 +16,10 @@ namespace {
 
 TEST(ShootSettingsSection, FollowsAndChangesTheCaptureSettingsAtOnce)
 {
-    ProviderContainer container;
+    test::TemporaryStorage storage;
+    ProviderContainer container({ storage.override(), test::fixedSession(SessionSnapshot::local()) });
+    ASSERT_TRUE(test::waitUntil([&] { return container.read(sessionControllerProvider).isData(); }));
+    const auto shootSettingsProvider = kestrine::shootSettingsProvider(test::learnerKeyOf(container));
     ShootSettingsSection section(&container);
     section.show();
     EXPECT_FALSE(section.autoLocationSwitch()->isChecked());

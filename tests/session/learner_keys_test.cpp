@@ -1,8 +1,11 @@
 // A screen names a learner's data only by the key its learner watcher handed it: the providers of
 // one learner's data are families keyed by `LearnerKey`, there is no provider of that data without
-// a key, and nothing but a watcher (and the tests' own key) makes one. Each way a screen could take
-// the learner of the moment instead is asked here as a constraint that holds only when the
-// expression would compile; what is open compiles.
+// a key, and nothing but a watcher (and the tests' own key) makes one; work a screen starts takes the
+// key's guard, and the learner of the moment binds only background work. Each way a screen could
+// take the learner of the moment instead is asked here as a constraint that holds only when the
+// expression would compile; what is open compiles. (scripts/check_learner_keys.py compiles such
+// calls as a screen writes them.)
+#include "core/async/completion.h"
 #include "core/session/learner_watcher.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/books/books_providers.h"
@@ -11,6 +14,7 @@
 #include "features/income/income_providers.h"
 #include "features/member/member_providers.h"
 #include "features/notebooks/notebook_providers.h"
+#include "features/notes/notes_providers.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/reader/reader_providers.h"
 #include "features/study/study_providers.h"
@@ -94,11 +98,98 @@ static_assert(keyedOnly<decltype(paymentAccountProvider)>());
 static_assert(keyedOnly<decltype(incomeRecordsProvider)>());
 static_assert(keyedOnly<decltype(incomeWithdrawalsProvider)>());
 static_assert(keyedOnly<decltype(memberStatusProvider)>());
+// The notes library as a screen reads it, and the side lists of a note that ask the service.
+static_assert(keyedOnly<decltype(foldersProvider)>());
+static_assert(keyedOnly<decltype(unfiledArticlesProvider)>());
+static_assert(keyedWith<decltype(libraryItemsProvider), std::optional<qint64>>());
+static_assert(keyedWith<decltype(bookChaptersProvider), qint64>());
+static_assert(keyedWith<decltype(folderBooksProvider), qint64>());
+static_assert(keyedWith<decltype(articleVocabulariesProvider), qint64>());
+static_assert(keyedWith<decltype(articleSentencesProvider), qint64>());
+static_assert(keyedWith<decltype(articleAttachmentsProvider), qint64>());
+
+// The guard of the learner of the moment, or of the session, binds background work only: code that
+// is none of it (a screen, this test) names neither, by its former spelling or with the background
+// work's key made here.
+template <class Guard>
+concept BindsTheLearnerOfTheMoment = requires(ProviderContainer& container)
+{
+    Guard::ofLearner(container);
+}
+|| requires(ProviderContainer& container)
+{
+    Guard::ofLearner(container, {});
+};
+template <class Guard>
+concept BindsTheSession = requires(ProviderContainer& container)
+{
+    Guard::ofSession(container);
+}
+|| requires(ProviderContainer& container)
+{
+    Guard::ofSession(container, {});
+};
+static_assert(!BindsTheLearnerOfTheMoment<AccountGuard>);
+static_assert(!BindsTheSession<AccountGuard>);
+static_assert(!std::is_default_constructible_v<BackgroundWork>);
+// One way to the study client from a screen: its family, never a client made for a guard.
+template <class Container>
+concept ReachesTheStudyClientByAGuard = requires(Container& container, const AccountGuard& guard)
+{
+    studyRemoteFor(container, guard);
+};
+static_assert(!ReachesTheStudyClientByAGuard<ProviderContainer>);
 
 // The same constraints hold for what is open: a single provider is read as it stands, a key is copied.
 static_assert(ReadWithoutAKey<decltype(publicMaterialsProvider)>);
 static_assert(ReadWithoutAKey<decltype(memberPlansProvider)>);
 static_assert(std::is_copy_constructible_v<LearnerKey>);
+template <class Guard>
+concept BindsTheTestsWork = requires(ProviderContainer& container)
+{
+    Guard::ofLearner(container, BackgroundWorkInTests::work());
+    Guard::ofSession(container, BackgroundWorkInTests::work());
+};
+static_assert(BindsTheTestsWork<AccountGuard>);
+
+// A session that settles on the local learner once `restored` completes.
+class RestoringSession final : public SessionController {
+public:
+    explicit RestoringSession(Completion<> restored)
+        : _restored(std::move(restored))
+    {
+    }
+    QCoro::Task<SessionSnapshot> build() override
+    {
+        co_await _restored;
+        co_return SessionSnapshot::local();
+    }
+
+private:
+    Completion<> _restored;
+};
+
+TEST(LearnerKeys, AKeyToldWhileTheSessionLoadedEndsOnceItHasLoaded)
+{
+    // The loading session's work still holds once the local learner is there (both carry at most
+    // the device's token), but the screens were told of another learner: what they kept for the
+    // loading session goes.
+    Completion<> restored;
+    ProviderContainer container({ sessionControllerProvider.overrideWith(
+        [restored] { return std::make_unique<RestoringSession>(restored); }) });
+    QObject screen;
+    const LearnerWatcher watcher(container, &screen);
+    const LearnerKey loading = watcher.key();
+    ASSERT_EQ(loading.learner().kind(), Learner::Kind::loading);
+    container.read(materialLocalServiceProvider(loading));
+    EXPECT_FALSE(loading.hasEnded());
+    restored.complete();
+    ASSERT_TRUE(test::waitUntil([&] { return watcher.key().learner().kind() == Learner::Kind::local; }));
+    EXPECT_TRUE(loading.guard().holds());
+    EXPECT_TRUE(loading.hasEnded());
+    EXPECT_FALSE(watcher.key().hasEnded());
+    EXPECT_TRUE(test::waitUntil([&] { return !container.exists(materialLocalServiceProvider(loading).key()); }));
+}
 
 TEST(LearnerKeys, AKeyStandsForOneStayOfTheLearnerInTheSession)
 {

@@ -143,7 +143,7 @@ TEST(SessionReads, OnlyTheGuardTellsWhoHoldsTheSession)
 {
     // The proof is the compilation of this file; at run time, the guard answers.
     ProviderContainer container({ test::fixedSession(test::signedInSession()) });
-    EXPECT_EQ(AccountGuard::ofLearner(container).account(), 7);
+    EXPECT_EQ(test::learnerGuardOf(container).account(), 7);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/providers/providers.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/reader_providers.h"
+#include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
 
@@ -35,7 +36,8 @@ private:
     QStringList _lines;
 };
 
-// A run of the application's speech: a fake engine, a fake clock and a fresh container.
+// A run of the application's speech: a fake engine, a fake clock and a fresh container, used by the
+// local learner (speech follows the learner).
 class SpeechFixture : public ::testing::Test {
 protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -43,6 +45,7 @@ protected:
     ProviderContainer container { {
         textToSpeechProvider.overrideWithValue(std::static_pointer_cast<platform::TextToSpeech>(engine)),
         clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+        fixedSession(SessionSnapshot::local()),
     } };
 
     ReaderTtsController& controller() { return container.notifier(readerTtsProvider); }

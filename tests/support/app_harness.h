@@ -35,6 +35,10 @@ struct SessionLearnerInTests {
 struct LearnerKeyInTests {
     static LearnerKey of(ProviderContainer& container) { return LearnerKey(container.read(learnerGuardProvider)); }
 };
+// Work of the tests' own bound to whoever holds their session, as background work is.
+struct BackgroundWorkInTests {
+    static BackgroundWork work() { return BackgroundWork(); }
+};
 struct HttpClientInTests {
     static std::shared_ptr<HttpClient> forAccount(HttpClient& client, qint64 account)
     {
@@ -50,6 +54,17 @@ namespace kestrine::test {
 inline LearnerKey learnerKeyOf(ProviderContainer& container)
 {
     return LearnerKeyInTests::of(container);
+}
+
+// The guard of whoever holds the test's session now (`AccountGuard::ofLearner`, as background work
+// takes it), and the session's when it works with the service (`ofSession`).
+inline AccountGuard learnerGuardOf(ProviderContainer& container)
+{
+    return AccountGuard::ofLearner(container, BackgroundWorkInTests::work());
+}
+inline std::optional<AccountGuard> sessionGuardOf(ProviderContainer& container)
+{
+    return AccountGuard::ofSession(container, BackgroundWorkInTests::work());
 }
 
 // The id of a user a test made or read back.

@@ -1,9 +1,10 @@
 // Screens that hold what one learner typed, or show what is theirs, follow the learner (rows of the
 // switch runner): the import page, the plain-text import, the page capture and the title of a note
-// being renamed in the notes tab clear Anna's unsaved input once Ben signs in (Ben's writes on the
-// import pages are refused: the notebook is hers), the photo log shows Ben's day instead of hers,
-// and the sync centre shows each account its own last sync. Her next session finds what is hers as
-// she left it.
+// being renamed in the notes tab take Anna's unsaved input from the page once Ben signs in, keep it
+// as her draft and say so (Ben's writes on the import pages are refused: the notebook is hers); her
+// next session offers it back on the same page, and "恢复" puts it there. The photo log shows Ben's
+// day instead of hers, and the sync centre shows each account its own last sync. Her next session
+// finds what is hers as she left it.
 #include "sync/account_switch_runner.h"
 
 #include "core/persistence/tables/learning_tables.h"
@@ -50,8 +51,9 @@ struct Form {
     std::function<bool()> busy;
 };
 
-// Anna types into an import form of her notebook; Ben finds it empty, and what he then types and
-// saves there is refused (the notebook is hers) and stored nowhere.
+// Anna types into an import form of her notebook; Ben finds it empty and is told it was kept for
+// her, and what he then types and saves there is refused (the notebook is hers) and stored nowhere.
+// Anna's next session offers her what she typed, and restores it.
 void startForm(SwitchRun& run, std::function<Form(SwitchScreen&)> open)
 {
     seedAnnasNotebook(run);
@@ -59,15 +61,27 @@ void startForm(SwitchRun& run, std::function<Form(SwitchScreen&)> open)
     auto form = std::make_shared<Form>(open(*screen));
     form->type(QStringLiteral("anna"));
     ASSERT_TRUE(form->shown().contains(QStringLiteral("anna")));
-    run.answer = [form] {
+    run.answer = [form, screen] {
         ASSERT_TRUE(waitUntil([form] { return !form->shown().contains(QStringLiteral("anna")); }))
             << "Ben finds what Anna typed: " << form->shown().toStdString();
+        EXPECT_TRUE(waitUntil([screen] {
+            return heldWorkSaid(screen->overlays).find("原用户的草稿") != std::string::npos;
+        })) << "Ben is told: "
+            << heldWorkSaid(screen->overlays);
         form->type(QStringLiteral("BEN"));
         form->save();
     };
     run.ended = [form] { return !form->busy(); };
     run.expect = [&run, form] {
         EXPECT_EQ(documentTitles(run), std::vector<std::string>()) << "a document was stored in her notebook";
+    };
+    run.after = [form, screen] {
+        answerDraftOffer(screen->overlays, true);
+        EXPECT_TRUE(waitUntil([form] {
+            return form->shown().contains(QStringLiteral("anna reads a book every evening."))
+                && !form->shown().contains(QStringLiteral("BEN"));
+        })) << "Anna's next session finds: "
+            << form->shown().toStdString();
     };
 }
 
@@ -133,9 +147,13 @@ void startCapture(SwitchRun& run)
         EXPECT_EQ(stored.front().rfind("capture.11.anna-nb ", 0), 0u) << stored.front();
         EXPECT_EQ(stored.front().find("BEN"), std::string::npos) << stored.front();
     };
-    run.after = [page] {
+    run.after = [page, screen] {
+        // Her stored draft, and over it the title she had typed and not stored yet, offered back.
         EXPECT_TRUE(waitUntil([page] { return page->isReady() && !page->isBusy(); }));
         EXPECT_EQ(page->titleField()->text(), QStringLiteral("anna draft"));
+        answerDraftOffer(screen->overlays, true);
+        EXPECT_TRUE(waitUntil([page] { return page->titleField()->text() == QStringLiteral("anna draft typed"); }))
+            << page->titleField()->text().toStdString();
     };
 }
 
@@ -161,7 +179,8 @@ void startPhotoLog(SwitchRun& run)
 }
 
 // Anna renames her open note in the notes tab and has not confirmed the title when Ben signs in:
-// Ben finds the title as stored, and nothing of what she typed is written.
+// Ben finds the title as stored, and nothing of what she typed is written; opening the note in her
+// next session offers her title back.
 void startTitle(SwitchRun& run)
 {
     run.seedAnnasNote();
@@ -180,6 +199,12 @@ void startTitle(SwitchRun& run)
         EXPECT_EQ(state->_titleText, QStringLiteral("Anna diary")) << "Ben sees the title Anna typed";
         EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT title FROM articles WHERE file_name = 'anna-note.md'")),
             std::vector<std::string>({ "Anna diary" }));
+    };
+    run.after = [&run, library, state] {
+        library->open(QStringLiteral("anna-note"), run.note);
+        answerDraftOffer(library->overlays, true);
+        EXPECT_TRUE(waitUntil([state] { return state->_editingTitle; }));
+        EXPECT_EQ(state->_titleText, QStringLiteral("anna renamed"));
     };
 }
 

@@ -166,7 +166,7 @@ std::vector<PublicBookChapter> annasChapters()
 
 QCoro::Task<> syncMaterials(ProviderContainer* scope)
 {
-    co_await syncRemoteMaterialsToLocal(*scope);
+    co_await syncRemoteMaterialsToLocal(*scope, test::learnerGuardOf(*scope));
 }
 
 ImportScreen* openScreen(SwitchRun& run)
@@ -228,7 +228,8 @@ void startFeed(SwitchRun& run, bool collection)
         note.items = { NotePackageItem { QStringLiteral("doc-1"), QStringLiteral("One"), 1 },
             NotePackageItem { QStringLiteral("doc-2"), QStringLiteral("Two"), 2 } };
     }
-    auto* card = screen->place(new FeedNoteCard(note, screen->context, screen->page));
+    auto* card
+        = screen->place(new FeedNoteCard(note, screen->context, test::learnerKeyOf(*run.container), screen->page));
     QTest::mouseClick(card->findChild<FeedImportButton*>(), Qt::LeftButton);
     run.ended = [&run] {
         return run.container->notifier(noteImportProvider).statusOf(kFeedNote) != NoteImportStatus::Importing;
@@ -407,7 +408,7 @@ std::vector<SwitchRow> importSwitchRows()
                     run.after = [&run] {
                         run.signIn(kAnna);
                         const size_t again = run.stub.requests().size();
-                        await(syncRemoteMaterialsToLocal(*run.container));
+                        await(syncRemoteMaterialsToLocal(*run.container, test::learnerGuardOf(*run.container)));
                         EXPECT_EQ(run.notForAnna(again), std::vector<std::string>());
                         EXPECT_EQ(stored(run), "material anna book of 11");
                     };
@@ -418,8 +419,9 @@ std::vector<SwitchRow> importSwitchRows()
             [](SwitchRun& run) {
                 run.laneKey = QStringLiteral("11_%1_1").arg(run.clock->nowMs());
                 run.lane.emplace(run.holdLane(run.laneKey));
-                run.running.emplace(importBookToNotebook(MaterialRef::ofService(kAnnasMaterial),
-                    QStringLiteral("anna book"), annasChapters(), *run.container));
+                run.running.emplace(
+                    importBookToNotebook(MaterialRef::ofService(kAnnasMaterial), QStringLiteral("anna book"),
+                        annasChapters(), *run.container, test::learnerGuardOf(*run.container)));
                 run.mayFail = true;
                 expectNothingStored(
                     run, [&run] { EXPECT_EQ(run.failure.toStdString(), "登录的账号已切换，收到的内容未保存"); });

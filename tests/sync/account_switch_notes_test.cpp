@@ -196,9 +196,13 @@ void startImport(SwitchRun& run)
     dialog->urlField()->setText(QStringLiteral("https://example.com/anna"));
     run.running.emplace(dialog->runImport());
     run.expect = [library] {
-        auto* open = qobject_cast<NotesImportDialog*>(library->overlays->topModalContent());
-        ASSERT_NE(open, nullptr) << "the dialog stays open with the failure";
-        EXPECT_EQ(open->errorLabel()->text().toStdString(), "登录的账号已切换，收到的内容未保存");
+        // The dialog, opened on her note, closes for the next learner: the address she asked for is
+        // kept as her draft, and the import that ran goes nowhere.
+        EXPECT_EQ(qobject_cast<NotesImportDialog*>(library->overlays->topModalContent()), nullptr)
+            << "her import dialog is shown to the next learner";
+        EXPECT_TRUE(waitUntil([library] {
+            return heldWorkSaid(library->overlays).find("待导入") != std::string::npos;
+        })) << heldWorkSaid(library->overlays);
         EXPECT_EQ(library->column->editor()->currentContent(), QStringLiteral("anna text"))
             << "her page was written into her note after her session ended";
     };
@@ -212,7 +216,7 @@ void startAttachment(SwitchRun& run, bool fromSheet, std::string shown)
     LibraryScreen* library = openLibrary(run, false);
     auto* tab = new NotesAttachmentsTab(
         PageContext { run.container.get(), &library->navigator, library->overlays }, &library->window);
-    tab->setSource(QStringLiteral("anna-note"), run.note, false);
+    tab->setSource(QStringLiteral("anna-note"), run.note, learnerKeyOf(*run.container).guard(), false);
     const AttachmentInfo away { .id = kAnnasHoldings.attachmentId, .articleId = run.note, .fileName = kAwayFile };
     if (fromSheet) {
         run.running.emplace(tab->openOptions(away));

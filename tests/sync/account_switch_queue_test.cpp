@@ -40,7 +40,7 @@ void start(SwitchRun& run, bool pulling)
     if (!pulling) {
         run.seedAnnasNote();
         await(enqueueArticleChange(
-            *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+            *run.container, run.note, QStringLiteral("update"), test::learnerGuardOf(*run.container)));
     }
     const std::string before = annasAnswers(run);
     run.holdTheWait();

@@ -159,6 +159,11 @@ void SwitchRun::run()
     // Nothing of Anna's work went out with another token, and nothing of Ben's landed for her.
     EXPECT_EQ(notForAnna(mark), std::vector<std::string>()) << "Anna's work went out for another";
     EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
+    // What she had in hand is kept for her alone, never as the draft of whoever came after.
+    for (const std::string& kept :
+        rowsOf(*this, QStringLiteral("SELECT key FROM app_metadata WHERE key LIKE 'draft%' ORDER BY key"))) {
+        EXPECT_TRUE(kept.rfind("draft.11.", 0) == 0 || kept == "drafts.11") << "a draft kept for another: " << kept;
+    }
     expect();
     if (::testing::Test::HasFatalFailure()) {
         return;
@@ -202,7 +207,7 @@ std::vector<SwitchRow> everySwitchRow()
     std::vector<SwitchRow> rows;
     for (std::vector<SwitchRow> area : { syncSwitchRows(), notesSwitchRows(), importSwitchRows(), studySwitchRows(),
              queueSwitchRows(), closedScreenSwitchRows(), storeSwitchRows(), graphSwitchRows(), unlockSwitchRows(),
-             heldInputSwitchRows(), materialSwitchRows() }) {
+             heldInputSwitchRows(), materialSwitchRows(), leavingSwitchRows() }) {
         rows.insert(rows.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
     }
     return rows;

@@ -11,6 +11,8 @@
 
 #include "core/async/completion.h"
 #include "features/quickcapture/quickcapture_providers.h"
+#include "shared/held_work/held_work.h"
+#include "shared/widgets/alert_dialog.h"
 
 #include <QPointer>
 
@@ -194,6 +196,24 @@ inline QString captureToday(SwitchRun& run, const char* bytes)
         .docId;
 }
 
+// Answers the offer of a draft kept for the learner on `overlays`: "恢复" or "丢弃".
+inline void answerDraftOffer(OverlayHost* overlays, bool restore)
+{
+    AlertDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = qobject_cast<AlertDialog*>(overlays->topModalContent());
+        const auto* title = dialog ? dialog->findChild<QLabel*>(QStringLiteral("alertTitle")) : nullptr;
+        return title && title->text() == HeldWork::kOfferTitle;
+    })) << "no draft is offered";
+    dialog->button(restore ? 1 : 0)->click();
+}
+
+// What the pages' keeping of a learner's work told last on `overlays`.
+inline std::string heldWorkSaid(OverlayHost* overlays)
+{
+    return HeldWorkNotice::of(*overlays).lastSaid().toStdString();
+}
+
 // The rows, by area.
 std::vector<SwitchRow> syncSwitchRows();
 std::vector<SwitchRow> notesSwitchRows();
@@ -206,5 +226,6 @@ std::vector<SwitchRow> graphSwitchRows();
 std::vector<SwitchRow> materialSwitchRows();
 std::vector<SwitchRow> unlockSwitchRows();
 std::vector<SwitchRow> heldInputSwitchRows();
+std::vector<SwitchRow> leavingSwitchRows();
 
 } // namespace kestrine::test

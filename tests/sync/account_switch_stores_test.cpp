@@ -23,6 +23,7 @@
 #include "features/tablet/data/tablet_repository.h"
 #include "features/tablet/tablet_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
+#include "shared/held_work/held_drafts.h"
 
 #include <QDir>
 
@@ -141,8 +142,8 @@ void startDayIndex(SwitchRun& run)
             .arg(day->annas)));
     const auto row = await(selectSingle<ArticlesTable>(*run.db(), { .where = ArticlesTable::syncId == day->annas }));
     ASSERT_TRUE(row);
-    await(enqueueArticleChange(
-        *run.container, row->id, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+    await(
+        enqueueArticleChange(*run.container, row->id, QStringLiteral("update"), test::learnerGuardOf(*run.container)));
     day->annasText = run.noteText(day->annas);
     ASSERT_EQ(todaysLog(run), std::optional<QString>(day->annas));
     run.expect = [&run, day] {
@@ -262,16 +263,7 @@ std::vector<SwitchRow> learningRows()
             "store_study_cards",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.db()->insert(StudyCardsCompanion::insert({ .id = QStringLiteral("anna-card"),
-                    .documentId = seeded.document,
-                    .notebookId = seeded.notebook,
-                    .ownerId = kAnna.id,
-                    .kind = QStringLiteral("word"),
-                    .quote = QStringLiteral("anna card"),
-                    .answer = QStringLiteral("anna answer"),
-                    .contextText = QStringLiteral("anna reads"),
-                    .startOffset = 0,
-                    .origin = QStringLiteral("manual") })));
+                await(insertAnnasCard(*run.db(), seeded.document, seeded.notebook));
             },
             [](SwitchRun& run) {
                 std::vector<std::string> quotes;
@@ -512,7 +504,7 @@ std::vector<SwitchRow> accountRows()
                         .title = QStringLiteral("One"),
                         .content = QStringLiteral("anna one"),
                         .sortOrder = 1 } },
-                    *run.container));
+                    *run.container, test::learnerGuardOf(*run.container)));
             },
             [](SwitchRun& run) {
                 // The notes library is the device's: the book Anna copied is there once, and Ben's copy
@@ -525,7 +517,7 @@ std::vector<SwitchRow> accountRows()
                                   .title = QStringLiteral("One"),
                                   .content = QStringLiteral("BEN one"),
                                   .sortOrder = 1 } },
-                              *run.container)),
+                              *run.container, test::learnerGuardOf(*run.container))),
                     "这本书已由本机的其他账号加入笔记库，无法再加入一份");
                 // Another book of his: a record of his own (in the device's one books folder).
                 await(importBookToNotebook(MaterialRef::ofService(32), QStringLiteral("BEN book"),
@@ -534,7 +526,7 @@ std::vector<SwitchRow> accountRows()
                         .title = QStringLiteral("One"),
                         .content = QStringLiteral("BEN one"),
                         .sortOrder = 1 } },
-                    *run.container));
+                    *run.container, test::learnerGuardOf(*run.container)));
                 EXPECT_EQ(rowsOf(run,
                               QStringLiteral("SELECT book_id || ' of ' || user_id FROM user_book_read_records "
                                              "ORDER BY user_id")),
@@ -549,7 +541,7 @@ std::vector<SwitchRow> accountRows()
             [](SwitchRun& run) {
                 run.seedAnnasNote();
                 await(enqueueArticleChange(
-                    *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+                    *run.container, run.note, QStringLiteral("update"), test::learnerGuardOf(*run.container)));
             },
             [](SwitchRun& run) {
                 EXPECT_EQ(run.pendingCount(), 0) << "Ben's centre counts Anna's change";
@@ -614,6 +606,57 @@ std::vector<SwitchRow> accountRows()
                     << "Ben's dialog opens in Anna's folder";
             },
             [](SwitchRun& run) { EXPECT_EQ(openedIn(run), annasBooks(run).toStdString()); }),
+        // Anna's quick-capture settings: Ben's photo preview does not look up where he is because she
+        // chose so, and his own choice is kept as his.
+        storeRow(
+            "store_quick_capture_settings",
+            [](SwitchRun& run) {
+                ShootSettingsNotifier& annas
+                    = run.container->notifier(shootSettingsProvider(learnerKeyOf(*run.container)));
+                annas.setAutoLocation(true);
+                annas.setStyle(ShootStyle::english);
+            },
+            [](SwitchRun& run) {
+                const LearnerKey ben = learnerKeyOf(*run.container);
+                EXPECT_EQ(run.container->read(shootSettingsProvider(ben)), ShootSettings {})
+                    << "Ben's capture settings are Anna's";
+                SwitchScreen screen(run.container.get(), run.clock);
+                auto* preview
+                    = screen.place(new ShootPreviewPage(screen.context, QByteArray("BEN-photo"), ben, screen.page));
+                EXPECT_FALSE(preview->recordsLocation()) << "Ben's preview records the place as Anna chose";
+                run.container->notifier(shootSettingsProvider(ben)).setStyle(ShootStyle::study);
+                delete preview;
+            },
+            [](SwitchRun& run) {
+                const ShootSettings annas = run.container->read(shootSettingsProvider(learnerKeyOf(*run.container)));
+                EXPECT_TRUE(annas.autoLocation);
+                EXPECT_EQ(annas.style, ShootStyle::english) << "Ben's style became Anna's";
+            }),
+        // Anna's unsaved work kept as a draft: Ben neither finds nor extends it, and his own is his.
+        storeRow(
+            "store_held_drafts",
+            [](SwitchRun& run) {
+                await(HeldDrafts::keep(run.db(), kAnna.id,
+                    HeldDraft { QStringLiteral("text-import:anna-nb"), QStringLiteral("导入的文本"), QString(),
+                        run.clock->now(), Json { { "title", "anna title" } } }));
+            },
+            [](SwitchRun& run) {
+                const std::optional<qint64> ben = HeldDrafts::ownerOf(learnerKeyOf(*run.container).learner());
+                ASSERT_EQ(ben, std::optional<qint64>(kBen.id));
+                EXPECT_TRUE(await(HeldDrafts::list(run.db(), *ben)).empty()) << "Ben is told of Anna's drafts";
+                EXPECT_EQ(await(HeldDrafts::find(run.db(), *ben, QStringLiteral("text-import:anna-nb"))), std::nullopt);
+                await(HeldDrafts::keep(run.db(), *ben,
+                    HeldDraft { QStringLiteral("text-import:anna-nb"), QStringLiteral("导入的文本"), QString(),
+                        run.clock->now(), Json { { "title", "BEN title" } } }));
+            },
+            [](SwitchRun& run) {
+                const std::vector<HeldDraft> annas = await(HeldDrafts::list(run.db(), kAnna.id));
+                ASSERT_EQ(annas.size(), 1u);
+                const std::optional<HeldDraft> kept = await(HeldDrafts::find(run.db(), kAnna.id, annas.front().place));
+                ASSERT_TRUE(kept);
+                EXPECT_EQ(json::readString(kept->content, "title"), QStringLiteral("anna title"))
+                    << "Ben's draft became Anna's";
+            }),
     };
 }
 

@@ -72,7 +72,7 @@ void startNotePush(SwitchRun& run, PushWait wait, bool leaving)
     seed(run, false);
     auto* editor = run.keep(std::make_unique<NoteEditorSession>(run.container.get()));
     const QString note = QString::fromUtf8(kAnnasNote);
-    editor->open(note, run.journal);
+    editor->open(note, run.journal, test::learnerKeyOf(*run.container));
     ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }));
     if (wait == PushWait::lane) {
         run.laneKey = note;
@@ -80,7 +80,7 @@ void startNotePush(SwitchRun& run, PushWait wait, bool leaving)
     }
     ASSERT_TRUE(editor->edit(QStringLiteral("anna typed")));
     if (leaving) {
-        editor->open(QStringLiteral("other"), run.journal);
+        editor->open(QStringLiteral("other"), run.journal, test::learnerKeyOf(*run.container));
     } else {
         run.clock->advance(800ms);
         if (wait != PushWait::lane) {
@@ -175,7 +175,7 @@ SwitchRow flushRow(const char* name, const char* method, const char* path)
     return row(name, SwitchHold::request, method, path, [](SwitchRun& run) {
         seed(run, false);
         await(enqueueArticleChange(
-            *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+            *run.container, run.note, QStringLiteral("update"), test::learnerGuardOf(*run.container)));
         run.running.emplace(runTheQueue(run.container.get()));
     });
 }
@@ -236,7 +236,7 @@ std::vector<SwitchRow> syncSwitchRows()
                 const qint64 unbound = await(run.db()->insert(FoldersCompanion::insert(
                     { .name = QStringLiteral("Anna drafts") }, { .userId = optionalText("11") })));
                 run.running.emplace(
-                    ensureAncestorFoldersBound(*run.container, unbound, AccountGuard::ofLearner(*run.container)));
+                    ensureAncestorFoldersBound(*run.container, unbound, test::learnerGuardOf(*run.container)));
             }),
         row("sync_signed_out_delete", SwitchHold::request, "DELETE", "/api/library/anna-note",
             [](SwitchRun& run) {
@@ -274,7 +274,7 @@ TEST_F(AccountSwitchTest, ANoteTextThatComesAfterTheSwitchIsNotStoredAndTheEdito
         envelopeOf(Json { { "id", "anna-remote" }, { "name", "Anna remote" }, { "content", "anna remote text" } }));
     const std::shared_ptr<StubHold> held = stub.hold("GET", "/api/library/anna-remote", 1);
     NoteEditorSession editor(container.get());
-    editor.open(QStringLiteral("anna-remote"), std::nullopt);
+    editor.open(QStringLiteral("anna-remote"), std::nullopt, test::learnerKeyOf(*container));
     ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
     switchToBen();
     held->release();
@@ -361,20 +361,20 @@ std::ostream& operator<<(std::ostream& out, const SideDataCase& c)
 
 class SideDataSwitchTest : public AccountSwitchTest, public ::testing::WithParamInterface<SideDataCase> {
 protected:
-    // Keeps the note's list built, as its open panel does: it is built again as soon as the
-    // session changes.
+    // Keeps the note's list built for whoever holds the session, as its open panel does for the
+    // learner its watcher told it of.
     ProviderSubscription follow(SideList list)
     {
         const auto ignore = [](const auto&, const auto&) {};
         switch (list) {
         case SideList::sentences:
-            return container->listen(articleSentencesProvider(note), ignore);
+            return container->listen(articleSentencesProvider({ learnerKeyOf(*container), note }), ignore);
         case SideList::attachments:
-            return container->listen(articleAttachmentsProvider(note), ignore);
+            return container->listen(articleAttachmentsProvider({ learnerKeyOf(*container), note }), ignore);
         case SideList::vocabulary:
             break;
         }
-        return container->listen(articleVocabulariesProvider(note), ignore);
+        return container->listen(articleVocabulariesProvider({ learnerKeyOf(*container), note }), ignore);
     }
     // What the list's current build gives.
     std::vector<std::string> listed(SideList list)
@@ -382,17 +382,20 @@ protected:
         std::vector<std::string> entries;
         switch (list) {
         case SideList::sentences:
-            for (const SentenceItem& item : await(container->future(articleSentencesProvider(note)))) {
+            for (const SentenceItem& item :
+                await(container->future(articleSentencesProvider({ learnerKeyOf(*container), note })))) {
                 entries.push_back(item.sentenceText.toStdString());
             }
             break;
         case SideList::attachments:
-            for (const AttachmentInfo& item : await(container->future(articleAttachmentsProvider(note)))) {
+            for (const AttachmentInfo& item :
+                await(container->future(articleAttachmentsProvider({ learnerKeyOf(*container), note })))) {
                 entries.push_back(item.fileName.toStdString());
             }
             break;
         case SideList::vocabulary:
-            for (const SentenceWordInfo& item : await(container->future(articleVocabulariesProvider(note)))) {
+            for (const SentenceWordInfo& item :
+                await(container->future(articleVocabulariesProvider({ learnerKeyOf(*container), note })))) {
                 entries.push_back(item.word.toStdString());
             }
             break;
@@ -461,9 +464,11 @@ TEST_P(SideDataSwitchTest, ANotesListIsAskedForAndStoredForTheAccountItWasBuiltF
     EXPECT_EQ(stored(c.list), before) << "what came for Anna was stored after she was gone";
     EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
 
-    // Her next session lists and stores her service's entries, asked with her token.
+    // Her next session lists and stores her service's entries, asked with her token, once her
+    // panel reads the list for her.
     const size_t beforeAnna = stub.requests().size();
     signIn(kAnna);
+    const ProviderSubscription reopened = follow(c.list);
     const auto holdsAnnas = [&c](const std::vector<std::string>& entries) {
         return std::find(entries.begin(), entries.end(), c.annasEntry) != entries.end();
     };
@@ -542,7 +547,7 @@ TEST_P(SentenceEditSwitchTest, ASentenceOfANoteIsChangedOnlyForItsAccount)
 
     LibraryScreen screen(container.get(), clock);
     auto* tab = new NotesSentencesTab(PageContext { container.get(), &screen.navigator, screen.overlays }, screen.page);
-    tab->setArticle(note);
+    tab->setArticle(LearnersOwn<qint64> { test::learnerKeyOf(*container), note });
     std::optional<QCoro::Task<>> running;
     if (c.edit == SentenceEdit::add) {
         running.emplace(tab->addSentence());
@@ -610,7 +615,7 @@ TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsTok
     seedAnnasNote(c.rowNamesAnna);
     const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
     NoteEditorSession editor(container.get());
-    editor.open(annasNote, journal);
+    editor.open(annasNote, journal, test::learnerKeyOf(*container));
     ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }));
     EXPECT_EQ(liveNote(annasNote)->userId, c.rowNamesAnna ? optionalText("11") : std::nullopt)
         << "opening the note leaves its row's account as it was";
@@ -620,7 +625,7 @@ TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsTok
     }
     ASSERT_TRUE(editor.edit(QStringLiteral("anna typed")));
     if (c.leaving) {
-        editor.open(QStringLiteral("other"), journal);
+        editor.open(QStringLiteral("other"), journal, test::learnerKeyOf(*container));
         ASSERT_TRUE(laneWaiters(annasNote, 1));
     } else {
         clock->advance(800ms);

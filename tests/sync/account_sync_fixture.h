@@ -9,6 +9,7 @@
 
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
+#include "core/persistence/tables/study_tables.h"
 #include "core/session/account_guard.h"
 #include "features/sync/data/sync_center.h"
 
@@ -25,6 +26,21 @@ struct Account {
 };
 inline const Account kAnna { "anna@example.com", 11, "token-anna" };
 inline const Account kBen { "ben@example.com", 22, "token-ben" };
+
+// Anna's word card "anna card" on her document.
+inline QCoro::Task<qint64> insertAnnasCard(AppDatabase& db, QString document, QString notebook)
+{
+    return db.insert(StudyCardsCompanion::insert({ .id = QStringLiteral("anna-card"),
+        .documentId = std::move(document),
+        .notebookId = std::move(notebook),
+        .ownerId = kAnna.id,
+        .kind = QStringLiteral("word"),
+        .quote = QStringLiteral("anna card"),
+        .answer = QStringLiteral("anna answer"),
+        .contextText = QStringLiteral("anna reads"),
+        .startOffset = 0,
+        .origin = QStringLiteral("manual") }));
+}
 
 class AccountSyncTest : public NetworkTest {
 protected:
@@ -73,7 +89,7 @@ protected:
     {
         const qint64 folder = await(db()->insert(FoldersCompanion::insert(
             { .name = QString::fromUtf8(name) }, { .userId = QString::number(signedInAccount()) })));
-        await(enqueueFolderChange(*container, folder, QStringLiteral("add"), AccountGuard::ofLearner(*container)));
+        await(enqueueFolderChange(*container, folder, QStringLiteral("add"), test::learnerGuardOf(*container)));
         settle();
         return folder;
     }
@@ -89,7 +105,7 @@ protected:
                 .fileName = std::optional<QString>(id + QStringLiteral(".md")),
                 .folderId = folder,
                 .syncId = std::optional<QString>(id) })));
-        await(enqueueArticleChange(*container, row, QStringLiteral("add"), AccountGuard::ofLearner(*container)));
+        await(enqueueArticleChange(*container, row, QStringLiteral("add"), test::learnerGuardOf(*container)));
         return id;
     }
 

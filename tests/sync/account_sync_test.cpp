@@ -336,7 +336,7 @@ TEST(AccountSync, ARunTakesATaskOfNoAccountOutOfTheQueueOrGivesItToTheAccountIts
     const qint64 learners = queueForNobody("learners", std::nullopt);
     queueForNobody("named", optionalText("7"));
     const qint64 own = f.addNote(QStringLiteral("own"), std::nullopt);
-    await(enqueueArticleChange(*f.container, own, QStringLiteral("add"), AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, own, QStringLiteral("add"), test::learnerGuardOf(*f.container)));
     const SyncFlushResult result = f.flush();
     EXPECT_TRUE(result.allDone());
     EXPECT_EQ(result.done, 2);

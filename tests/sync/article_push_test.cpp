@@ -78,7 +78,7 @@ TEST(ArticlePush, MetaHasItsTenKeysInOrderWithTheirKinds)
             .version = qint64(3),
             .lastModifiedAt = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1'700'000'000)) }));
     f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("# 笔记\n正文"));
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
     EXPECT_TRUE(f.flush().allDone());
     const std::vector<StubRequest> pushes = f.pushes();
     ASSERT_EQ(pushes.size(), 1u);
@@ -110,7 +110,7 @@ TEST(ArticlePush, MissingTimesAndOtherKindsOfArticle)
         f.container->read(appPathsProvider), QStringLiteral("stored"), QStringLiteral("from the store")));
     const qint64 bare = f.addNote(QStringLiteral("bare"), std::nullopt);
     for (const qint64 row : { book, stored, bare }) {
-        await(enqueueArticleChange(*f.container, row, kAdd, AccountGuard::ofLearner(*f.container)));
+        await(enqueueArticleChange(*f.container, row, kAdd, test::learnerGuardOf(*f.container)));
     }
     EXPECT_EQ(f.flush().done, 3);
     const std::vector<StubRequest> pushes = f.pushes();
@@ -133,7 +133,7 @@ TEST(ArticlePush, ANoteWaitsForItsFolderAndIsQueuedAgain)
     f.acceptPushes();
     const qint64 folder = f.addFolder(QStringLiteral("Unsynced"));
     const qint64 note = f.addNote(QStringLiteral("inside"), folder);
-    await(enqueueArticleChange(*f.container, note, QStringLiteral("update"), AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, QStringLiteral("update"), test::learnerGuardOf(*f.container)));
     const QString uuid = f.article(note).syncId.value();
     const SyncFlushResult first = f.flush();
     EXPECT_EQ(first.retried, 1);
@@ -146,7 +146,7 @@ TEST(ArticlePush, ANoteWaitsForItsFolderAndIsQueuedAgain)
 
     // Once the folder is queued and sent, the note goes, after a request for its folder.
     f.clock->advance(std::chrono::seconds(2));
-    await(enqueueFolderChange(*f.container, folder, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueFolderChange(*f.container, folder, kAdd, test::learnerGuardOf(*f.container)));
     f.settle();
     EXPECT_TRUE(f.flush().ran);
     const std::vector<StubRequest> requests = f.stub.requests();
@@ -167,7 +167,7 @@ TEST(ArticlePush, EveryPushIntoAFolderPostsTheFolderAndTakesTheServiceSyncId)
     await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(9), .syncId = optionalText("local-9") },
         FoldersTable::id == folder));
     const qint64 note = f.addNote(QStringLiteral("n"), folder);
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
     EXPECT_TRUE(f.flush().allDone());
     const std::vector<StubRequest> creates = f.stub.requestsTo("/api/folders");
     ASSERT_EQ(creates.size(), 1u);
@@ -198,7 +198,7 @@ TEST(ArticlePush, AttachmentsGoOncePerNameAndTheirIdsAreWrittenBackAtOnce)
     for (const char* name : { "a.png", "empty.txt", "a.png", "b.png" }) {
         addAttachmentRow(f, QStringLiteral("att"), QString::fromUtf8(name));
     }
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
 
     // The second file fails: the first keeps the id it got.
     EXPECT_EQ(f.flush().retried, 1);
@@ -232,7 +232,7 @@ TEST(ArticlePush, NoAttachmentsWithoutAServiceArticleId)
     const qint64 note = f.addNote(QStringLiteral("att"), std::nullopt);
     f.writeAttachmentFile(QStringLiteral("att"), QStringLiteral("a.png"), "AAAA");
     addAttachmentRow(f, QStringLiteral("att"), QStringLiteral("a.png"));
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
     EXPECT_TRUE(f.flush().allDone());
     EXPECT_EQ(f.stub.requests().size(), 1u);
 }
@@ -242,7 +242,7 @@ TEST(ArticlePush, AReplyOfTheWrongKindFailsThePush)
     SyncFixture f;
     f.reply("POST", "/api/article/sync-push", Json { { "syncId", 5 }, { "version", 1 } });
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
     EXPECT_EQ(f.flush().retried, 1);
 }
 
@@ -253,13 +253,13 @@ TEST(ArticlePush, FolderTasksCreateUpdateAndDelete)
     f.reply("PUT", "/folders/100", Json { { "id", 100 }, { "name", "Renamed" } });
     f.reply("DELETE", "/folders/100", nullptr);
     const qint64 folder = f.addFolder(QStringLiteral("F"), std::nullopt, 4);
-    await(enqueueFolderChange(*f.container, folder, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueFolderChange(*f.container, folder, kAdd, test::learnerGuardOf(*f.container)));
     f.settle();
     EXPECT_EQ(f.folder(folder).remoteId, std::optional<qint64>(100));
     await(f.db->update(FoldersCompanion { .name = QStringLiteral("Renamed") }, FoldersTable::id == folder));
-    await(enqueueFolderChange(*f.container, folder, QStringLiteral("update"), AccountGuard::ofLearner(*f.container)));
+    await(enqueueFolderChange(*f.container, folder, QStringLiteral("update"), test::learnerGuardOf(*f.container)));
     f.settle();
-    await(enqueueFolderChange(*f.container, folder, QStringLiteral("delete"), AccountGuard::ofLearner(*f.container)));
+    await(enqueueFolderChange(*f.container, folder, QStringLiteral("delete"), test::learnerGuardOf(*f.container)));
     f.settle();
     const std::vector<StubRequest> requests = f.stub.requests();
     ASSERT_EQ(requests.size(), 3u);

@@ -206,7 +206,7 @@ TEST(LibraryPull, ANoteSavedWhileItsTextIsOnTheWayKeepsWhatWasTyped)
     ASSERT_TRUE(waitUntil([&held] { return held->waiting() == 1; }));
 
     NoteEditorSession session(f.container.get());
-    session.open(QStringLiteral("k1"), std::nullopt);
+    session.open(QStringLiteral("k1"), std::nullopt, test::learnerKeyOf(*f.container));
     ASSERT_TRUE(waitUntil([&session] { return !session.isLoading(); }));
     ASSERT_EQ(session.content(), served);
     const QString typed = served + QStringLiteral("\ntyped line");
@@ -381,9 +381,9 @@ TEST(LibraryPull, AFolderWithAnEmptySyncIdGetsOneAndItsNotesGoOut)
 
         // The editor's push of the pulled note: its folder first, then the note.
         const Article note = articleWithSyncId(f, QStringLiteral("k1")).value();
-        await(ensureAncestorFoldersBound(*f.container, note.folderId, AccountGuard::ofLearner(*f.container)));
-        await(enqueueArticleChange(
-            *f.container, note.id, QStringLiteral("update"), AccountGuard::ofLearner(*f.container)));
+        await(ensureAncestorFoldersBound(*f.container, note.folderId, test::learnerGuardOf(*f.container)));
+        await(
+            enqueueArticleChange(*f.container, note.id, QStringLiteral("update"), test::learnerGuardOf(*f.container)));
         f.settle();
         EXPECT_TRUE(f.flush().ran);
         const QString folderSyncId = f.folder(folders[0].id).syncId.value_or(QString());

@@ -57,7 +57,7 @@ TEST(RestorePauseTest, SyncWaitsWhileARestoreHoldsThePause)
     SyncFixture f;
     f.acceptPushes();
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, QStringLiteral("add"), AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, QStringLiteral("add"), test::learnerGuardOf(*f.container)));
     const std::shared_ptr<RestorePause> pause = f.container->read(restorePauseProvider);
     auto restore = std::make_shared<std::optional<RestorePause::Pass>>(await(pause->hold()));
     auto flushing = flushPendingSyncs(*f.container);
@@ -142,8 +142,10 @@ TEST(RestorePauseTest, APullARestoreAndALockOfTheSameNoteEndInEveryOrder)
                 running.push_back(restorePauseTestRun(centre->restoreBackup(archive), end));
                 ASSERT_TRUE(waitUntil([&] { return *end || pause->activeWriters() > 0; }));
             } else {
-                running.push_back(restorePauseTestRun(
-                    lockNoteWithPassword(f.container.get(), QStringLiteral("k1"), QStringLiteral("pw")), end));
+                running.push_back(
+                    restorePauseTestRun(lockNoteWithPassword(f.container.get(), test::learnerGuardOf(*f.container),
+                                            QStringLiteral("k1"), QStringLiteral("pw")),
+                        end));
                 ASSERT_TRUE(waitUntil([&] { return *end || restoreWaits(); }));
             }
         }

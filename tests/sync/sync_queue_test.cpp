@@ -21,7 +21,7 @@ const QString kUpdate = QStringLiteral("update");
 qint64 queuedNote(SyncFixture& f, const QString& noteId, const QString& op = QStringLiteral("add"))
 {
     const qint64 row = f.addNote(noteId, std::nullopt);
-    await(enqueueArticleChange(*f.container, row, op, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, row, op, test::learnerGuardOf(*f.container)));
     return row;
 }
 
@@ -110,9 +110,9 @@ TEST(SyncQueue, SignedOutOrLoadingChangesNothing)
         f.acceptPushes();
         const qint64 folder = f.addFolder(QStringLiteral("F"));
         const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-        await(enqueueFolderChange(*f.container, folder, kAdd, AccountGuard::ofLearner(*f.container)));
-        await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
-        await(ensureAncestorFoldersBound(*f.container, folder, AccountGuard::ofLearner(*f.container)));
+        await(enqueueFolderChange(*f.container, folder, kAdd, test::learnerGuardOf(*f.container)));
+        await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
+        await(ensureAncestorFoldersBound(*f.container, folder, test::learnerGuardOf(*f.container)));
         const SyncFlushResult result = f.flush();
         EXPECT_FALSE(result.ran);
         EXPECT_TRUE(f.tasks().empty());
@@ -126,7 +126,7 @@ TEST(SyncQueue, ASessionWithoutUserCountsAsSignedIn)
 {
     SyncFixture f(SessionSnapshot::empty());
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
     EXPECT_EQ(f.tasks().size(), 1u);
 }
 
@@ -137,7 +137,7 @@ TEST(SyncQueue, AChangeIsQueuedForWhoMadeItNotForWhoHoldsTheSessionWhenItIsQueue
     SyncFixture f;
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
     const qint64 folder = f.addFolder(QStringLiteral("F"));
-    const AccountGuard madeBy = AccountGuard::ofLearner(*f.container);
+    const AccountGuard madeBy = test::learnerGuardOf(*f.container);
     SessionSnapshot other = signedInSession();
     other.user->setId(8);
     f.service->switchTo(other);
@@ -155,7 +155,7 @@ TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
 {
     SyncFixture f;
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kAdd, test::learnerGuardOf(*f.container)));
     const QString syncId = f.article(note).syncId.value();
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
@@ -167,7 +167,7 @@ TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
     SyncQueueStore store(f.db, f.clock);
     await(store.markRetry(f.task(QStringLiteral("article"), syncId), QStringLiteral("boom")));
     f.clock->advance(std::chrono::seconds(10));
-    await(enqueueArticleChange(*f.container, note, kUpdate, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, note, kUpdate, test::learnerGuardOf(*f.container)));
     const std::vector<SyncQueueData> rows = f.tasks();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].opType, kUpdate);
@@ -182,7 +182,7 @@ TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
 TEST(SyncQueue, AFolderWithoutRowQueuesNothing)
 {
     SyncFixture f;
-    await(enqueueFolderChange(*f.container, 4242, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueFolderChange(*f.container, 4242, kAdd, test::learnerGuardOf(*f.container)));
     f.settle();
     EXPECT_TRUE(f.tasks().empty());
     EXPECT_TRUE(f.stub.requests().empty());
@@ -244,7 +244,7 @@ TEST(SyncQueue, FoldersGoBeforeArticlesAndOtherKindsFinishWithoutRequest)
         { .resourceType = QStringLiteral("tag"), .resourceUuid = QStringLiteral("t"), .opType = kAdd },
         { .ownerId = std::optional<qint64>(userIdOf(*signedInSession().user)) })));
     const qint64 folder = f.addFolder(QStringLiteral("Later"));
-    await(enqueueFolderChange(*f.container, folder, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueFolderChange(*f.container, folder, kAdd, test::learnerGuardOf(*f.container)));
     f.settle();
     const std::vector<StubRequest> requests = f.stub.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -290,7 +290,7 @@ TEST(SyncQueue, ConcurrentFlushesSendEachTaskOnce)
     auto second = flushPendingSyncs(*f.container);
     // A change made while the first run goes is covered by the run the next caller joins.
     const qint64 late = f.addNote(QStringLiteral("late"), std::nullopt);
-    await(enqueueArticleChange(*f.container, late, kAdd, AccountGuard::ofLearner(*f.container)));
+    await(enqueueArticleChange(*f.container, late, kAdd, test::learnerGuardOf(*f.container)));
     auto third = flushPendingSyncs(*f.container);
     const SyncFlushResult a = await(std::move(first));
     const SyncFlushResult b = await(std::move(second));
@@ -320,7 +320,7 @@ TEST(SyncQueue, AChangeSavedWhileItsPushRunsGoesOutAfterIt)
 
         // The editor's save while the push waits: the file, the queue, and a flush that joins.
         f.writeNoteFile(QStringLiteral("n"), QStringLiteral("second"));
-        await(enqueueArticleChange(*f.container, note, kUpdate, AccountGuard::ofLearner(*f.container)));
+        await(enqueueArticleChange(*f.container, note, kUpdate, test::learnerGuardOf(*f.container)));
         auto following = flushPendingSyncs(*f.container);
         held.held->release();
         await(std::move(running));
@@ -347,7 +347,7 @@ TEST(SyncQueue, AncestorsAreQueuedOutermostFirstAndACycleEndsTheWalk)
     const qint64 leaf = f.addFolder(QStringLiteral("Leaf"), middle);
     // A parent link that loops back: Top's parent is Leaf.
     await(f.db->update(FoldersCompanion { .parentId = std::optional<qint64>(leaf) }, FoldersTable::id == top));
-    await(ensureAncestorFoldersBound(*f.container, leaf, AccountGuard::ofLearner(*f.container)));
+    await(ensureAncestorFoldersBound(*f.container, leaf, test::learnerGuardOf(*f.container)));
     f.settle();
     const std::vector<StubRequest> creates = f.stub.requestsTo("/api/folders");
     ASSERT_EQ(creates.size(), 3u);

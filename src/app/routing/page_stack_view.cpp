@@ -53,6 +53,9 @@ void PageStackView::sync(const std::vector<const RouterPage*>& pages)
     // may pop itself from its own button.
     for (Item& gone : previous) {
         if (gone.widget) {
+            if (_removalHook) {
+                _removalHook(gone.widget);
+            }
             _layout->removeWidget(gone.widget);
             gone.widget->hide();
             gone.widget->deleteLater();

@@ -23,6 +23,8 @@ public:
 
     // Builds the widget that stands for the shell in this stack (the root stack only).
     void setShellBuilder(std::function<QWidget*()> builder) { _shellBuilder = std::move(builder); }
+    // Called with each page widget that leaves the stack, before it goes.
+    void setRemovalHook(std::function<void(QWidget*)> hook) { _removalHook = std::move(hook); }
 
     // Makes the stack show `pages`, bottom first; a null entry is the shell.
     void sync(const std::vector<const RouterPage*>& pages);
@@ -47,6 +49,7 @@ private:
     const PageFactory& _factory;
     QStackedLayout* _layout;
     std::function<QWidget*()> _shellBuilder;
+    std::function<void(QWidget*)> _removalHook;
     std::vector<Item> _items;
 };
 

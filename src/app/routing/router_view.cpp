@@ -4,6 +4,7 @@
 #include "app/routing/navigation_shell.h"
 #include "app/routing/navigator_key.h"
 #include "app/routing/page_stack_view.h"
+#include "core/navigation/leave_guards.h"
 
 #include <QVBoxLayout>
 
@@ -22,10 +23,11 @@ RouterView::RouterView(AppRouter& router, const PageContext& context, NavigatorK
     layout->addWidget(_root);
     _root->setObjectName(QStringLiteral("rootNavigator"));
     _root->setShellBuilder([this]() { return buildShell(); });
+    _root->setRemovalHook([this](QWidget* page) { removing(page); });
     if (_key) {
         _key->attach(_root, context);
     }
-    connect(&_router, &AppRouter::changed, this, &RouterView::sync);
+    connect(&_router, &AppRouter::changed, this, &RouterView::changed);
     sync();
 }
 
@@ -40,6 +42,9 @@ QWidget* RouterView::buildShell()
 {
     const RouteTable& table = _router.table();
     auto* shell = new NavigationShell(_router, _factory, int(table.shell.branches.size()));
+    for (int branch = 0; branch < shell->branchCount(); ++branch) {
+        shell->branch(branch)->setRemovalHook([this](QWidget* page) { removing(page); });
+    }
     _shell = shell;
     if (table.shell.builder) {
         return table.shell.builder(shell, _factory.context());
@@ -61,6 +66,21 @@ const RoutePage* RouterView::currentPage() const
         return _shell->branch(_shell->currentIndex())->currentPage();
     }
     return nullptr;
+}
+
+void RouterView::changed()
+{
+    if (_router.removal() == AppRouter::Removal::withoutAsking) {
+        _withoutAsking = true;
+    }
+    sync();
+}
+
+void RouterView::removing(QWidget* page)
+{
+    if (_withoutAsking) {
+        LeaveGuards::of(_router).keepRemoved(page);
+    }
 }
 
 void RouterView::sync()
@@ -85,6 +105,7 @@ void RouterView::sync()
         }
     } while (_syncAgain);
     _syncing = false;
+    _withoutAsking = false;
 }
 
 } // namespace kestrine

@@ -29,8 +29,11 @@ public:
     const RoutePage* currentPage() const;
 
 private:
+    void changed();
     void sync();
     QWidget* buildShell();
+    // A page leaves: one a route removes without asking keeps its work first.
+    void removing(QWidget* page);
 
     AppRouter& _router;
     PageFactory _factory;
@@ -39,6 +42,8 @@ private:
     QPointer<NavigationShell> _shell;
     bool _syncing = false;
     bool _syncAgain = false;
+    // The changes being shown remove pages without asking them.
+    bool _withoutAsking = false;
 };
 
 } // namespace kestrine

@@ -113,6 +113,26 @@ QCoro::Task<bool> LeaveGuards::keepWithoutAsking()
     return leaveGuardsKeep(std::move(keeps));
 }
 
+void LeaveGuards::addRemovalKeep(QObject* owner, const QWidget* page, std::function<void()> keep)
+{
+    std::erase_if(_removalKeeps, [](const RemovalEntry& entry) { return entry.owner.isNull() || entry.page.isNull(); });
+    _removalKeeps.push_back(RemovalEntry { owner, page, std::move(keep) });
+}
+
+void LeaveGuards::keepRemoved(const QWidget* removed)
+{
+    if (!removed) {
+        return;
+    }
+    // A copy: a keep may register or drop pages while it runs.
+    const std::vector<RemovalEntry> keeps = _removalKeeps;
+    for (const RemovalEntry& entry : keeps) {
+        if (entry.owner && entry.page && (entry.page == removed || removed->isAncestorOf(entry.page))) {
+            entry.keep();
+        }
+    }
+}
+
 bool maybePop(Navigator& navigator)
 {
     if (!navigator.canPop() || !LeaveGuards::of(navigator).leaveAllowed()) {

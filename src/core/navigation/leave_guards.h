@@ -47,13 +47,27 @@ public:
     // kept all; one that never ends holds up no other. A page that goes meanwhile is passed over.
     QCoro::Task<bool> keepWithoutAsking();
 
+    // A page whose work is kept without asking when a route it did not ask for removes it (another
+    // page's `go`, a redirect, the expiry prompt's sign-in): `keep` takes what it holds at once, so
+    // the page may go right after. Registered for `owner`'s life.
+    void addRemovalKeep(QObject* owner, const QWidget* page, std::function<void()> keep);
+    // A route removes `removed`: the removal keep of every page that is it or lies inside it runs.
+    // A guard is never asked there, and never passed over without its page's work being kept.
+    void keepRemoved(const QWidget* removed);
+
 private:
     struct Entry {
         QPointer<QObject> page;
         std::function<bool()> guard;
         Keep keep;
     };
+    struct RemovalEntry {
+        QPointer<QObject> owner;
+        QPointer<const QWidget> page;
+        std::function<void()> keep;
+    };
     std::vector<Entry> _guards;
+    std::vector<RemovalEntry> _removalKeeps;
 };
 
 // The pop the learner asks for: nothing while a shown page refuses; true when it popped.

@@ -83,6 +83,8 @@ public:
     // Callers waiting for their turn while a transaction holds the database (for tests that need
     // work to wait there).
     int waitingForTransaction() const { return int(_gateWaiters.size()); }
+    // The watched queries in place (for tests of what keeps them).
+    int watchedQueries() const { return int(_watchers.size()); }
     bool isClosed() const { return _closed; }
 
     // Completes and removes every watched query, closes the connection after the requests already

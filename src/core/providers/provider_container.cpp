@@ -231,6 +231,33 @@ void ProviderContainer::flushDisposals()
     }
 }
 
+void ProviderContainer::releaseEndedLater()
+{
+    if (!_releaseQueued) {
+        _releaseQueued = true;
+        QMetaObject::invokeMethod(this, &ProviderContainer::releaseEnded, Qt::QueuedConnection);
+    }
+}
+
+void ProviderContainer::releaseEnded()
+{
+    _releaseQueued = false;
+    // Asking an argument may read another provider, which may add an element: the keys first.
+    std::vector<ProviderKey> members;
+    for (const auto& [key, element] : _elements) {
+        if (key.arg && !element->autoDispose) {
+            members.push_back(key);
+        }
+    }
+    for (const ProviderKey& key : members) {
+        detail::ElementBase* element = find(key);
+        if (element && key.arg->ended()) {
+            element->autoDispose = true;
+            scheduleDisposeCheck(*element);
+        }
+    }
+}
+
 void ProviderContainer::dispose(detail::ElementBase& element)
 {
     element.disposed = true;

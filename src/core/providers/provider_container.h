@@ -135,6 +135,10 @@ public:
     bool exists(const ProviderKey& key) const { return _elements.contains(key); }
     // Disposes auto-dispose providers that lost their last subscriber (normally done on the next event-loop turn).
     void flushDisposals();
+    // On the next event-loop turn, lets go of every family member whose argument has ended
+    // (`ProviderArg::ended`): each is disposed once nothing listens to it or depends on it, however
+    // its family keeps its members. A member made for such an argument later goes the same way.
+    void releaseEndedLater();
 
     // Internals used by Ref, subscriptions and typed elements.
     detail::ElementBase* find(const ProviderKey& key) const;
@@ -157,6 +161,9 @@ public:
         } else {
             element = provider.createElement(*this);
         }
+        if (key.arg && key.arg->ended()) {
+            element->autoDispose = true;
+        }
         auto* raw = element.get();
         _elements.emplace(std::move(key), std::move(element));
         return *raw;
@@ -165,6 +172,7 @@ public:
 private:
     void rebuild(detail::ElementBase& element);
     void dispose(detail::ElementBase& element);
+    void releaseEnded();
     void detachDependencies(detail::ElementBase& element);
 
     std::unordered_map<ProviderKey, std::unique_ptr<detail::ElementBase>, ProviderKeyHash> _elements;
@@ -173,6 +181,7 @@ private:
         _overrides;
     std::set<detail::ElementBase*> _pendingDisposeChecks;
     bool _disposeCheckQueued = false;
+    bool _releaseQueued = false;
     int _nextListenerId = 0;
 };
 

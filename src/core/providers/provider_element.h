@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <concepts>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +40,9 @@ public:
     virtual ~ProviderArg() = default;
     virtual bool equals(const ProviderArg& other) const = 0;
     virtual size_t hash() const = 0;
+    // Whether the argument names something that has ended (an argument type tells it by a
+    // `hasEnded()` of its own): the member is let go once nothing uses it.
+    virtual bool ended() const = 0;
 };
 
 template <class Arg> class TypedProviderArg final : public ProviderArg {
@@ -52,6 +57,18 @@ public:
         return typed && typed->value == value;
     }
     size_t hash() const override { return providerArgHash(value); }
+    bool ended() const override
+    {
+        if constexpr (requires(const Arg& argument) {
+                          {
+                              argument.hasEnded()
+                              } -> std::convertible_to<bool>;
+                      }) {
+            return value.hasEnded();
+        } else {
+            return false;
+        }
+    }
     Arg value;
 };
 

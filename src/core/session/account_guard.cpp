@@ -19,12 +19,12 @@ Learner AccountGuard::sessionLearner(ProviderContainer& container)
     return container.read(SessionLearner::provider);
 }
 
-AccountGuard AccountGuard::ofLearner(ProviderContainer& container)
+AccountGuard AccountGuard::ofLearner(ProviderContainer& container, BackgroundWork)
 {
     return AccountGuard(container, sessionLearner(container));
 }
 
-std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container)
+std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container, BackgroundWork)
 {
     const Learner learner = sessionLearner(container);
     return learner.usesService() ? std::optional<AccountGuard>(AccountGuard(container, learner)) : std::nullopt;
@@ -95,6 +95,14 @@ bool AccountGuard::holds() const
     return true;
 }
 
+bool AccountGuard::stayEnded() const
+{
+    if (!holds()) {
+        return true;
+    }
+    return _learner.kind() == Learner::Kind::loading && sessionLearner(*_container).kind() != Learner::Kind::loading;
+}
+
 void AccountGuard::require() const
 {
     if (!holds()) {
@@ -126,6 +134,14 @@ std::shared_ptr<Executor> AccountGuard::writesTo(std::shared_ptr<Executor> db) c
 
 AccountGuard AccountGuard::watchLearner(Ref& ref)
 {
+    const QPointer<ProviderContainer> container = &ref.container();
+    // Once the turn's changes have settled (a sign-out and a sign-in of one turn are one change):
+    // what was kept for a stay that ended goes as soon as nothing uses it.
+    ref.listen(SessionLearner::provider, [container](const auto&, const auto&) {
+        if (container) {
+            container->releaseEndedLater();
+        }
+    });
     return AccountGuard(ref.container(), ref.watch(SessionLearner::provider));
 }
 

@@ -15,7 +15,9 @@ namespace kestrine {
 
 class Executor;
 class HttpClient;
+class SessionController;
 class SessionInterceptor;
+class SyncQueueCoordinator;
 
 // Who holds the session, published by the session controller (features/auth/auth_providers.cpp,
 // from its state). Only the account guard and the token of each request read it: the rest of the
@@ -45,6 +47,21 @@ public:
     QString toString() const override { return message(); }
 };
 
+// Work that begins for whoever holds the session when it begins, without a screen: the session
+// controller's own (the device's binding after a sign-in, the reload of the user) and the runs of the
+// sync queue. Only they make one, so only they bind work to the learner of the moment
+// (`AccountGuard::ofLearner`, `ofSession`); a screen's work takes the key its learner watcher handed
+// it (`LearnerKey::guard`), and that never compiles another way.
+class BackgroundWork final {
+private:
+    BackgroundWork() = default;
+
+    friend class SessionController;
+    friend class SyncQueueCoordinator;
+    // Tests bind their work as the background work does (tests/support).
+    friend struct BackgroundWorkInTests;
+};
+
 // A piece of work bound to the learner it began for (a `Learner`: an account, nobody, the local
 // learner, or a session still loading). Its requests go out only through `client()`, which states
 // the work's account on each of them (so only that account's token goes on; the device's own work
@@ -61,12 +78,14 @@ public:
     // Bound to nothing: never holds.
     AccountGuard() = default;
 
-    // Bound to whoever uses the application now.
-    static AccountGuard ofLearner(ProviderContainer& container);
+    // Bound to whoever uses the application now, for background work.
+    static AccountGuard ofLearner(ProviderContainer& container, BackgroundWork);
     // Bound to the learner of the session when it works with the service (an account, or a session
-    // without a user); none while the session loads and for the local learner.
-    static std::optional<AccountGuard> ofSession(ProviderContainer& container);
-    // As ofLearner, for a provider that is built again whenever the session's learner changes.
+    // without a user); none while the session loads and for the local learner. For background work.
+    static std::optional<AccountGuard> ofSession(ProviderContainer& container, BackgroundWork);
+    // As ofLearner, for a provider that is built again whenever the session's learner changes. Each
+    // change also lets go, on the next turn, of the family members whose learner's stay it ended
+    // (`LearnerKey::hasEnded`).
     static AccountGuard watchLearner(Ref& ref);
     // Whether a failure is the end of the account's session (a request refused unsent, or a write
     // refused: AccountWriteRefused), rather than a failure of the work itself.
@@ -77,6 +96,12 @@ public:
     bool isSignedIn() const { return _learner.isSignedIn(); }
     // An account, or a session without a user (`Learner::usesService`).
     bool usesService() const { return _learner.usesService(); }
+    // This guard for work with the service only (as ofSession answers it): none for the local
+    // learner and a loading session.
+    std::optional<AccountGuard> forService() const
+    {
+        return usesService() ? std::optional<AccountGuard>(*this) : std::nullopt;
+    }
     // The account; none for the local learner, nobody and a loading session.
     std::optional<qint64> account() const { return _learner.account(); }
     // The owners the work's rows name (`Learner`'s conversions).
@@ -108,6 +133,9 @@ public:
     // Whether `other` is this guard or a copy of it (made by the same factory call: one learner's one
     // stay in the session).
     bool isCopyOf(const AccountGuard& other) const { return _gone == other._gone; }
+    // Whether the stay the guard was made for has ended: it no longer holds, or it was made while the
+    // session loaded and the session has loaded since (the device's own work still holds then).
+    bool stayEnded() const;
     // Before a request: throws HttpException::accountChanged unless the learner holds.
     void require() const;
     // Before a write of what came for the account: throws AccountWriteRefused unless it holds.

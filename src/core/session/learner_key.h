@@ -24,6 +24,10 @@ public:
     const AccountGuard& guard() const { return _guard; }
 
     bool operator==(const LearnerKey& other) const { return _guard.isCopyOf(other._guard); }
+    // Whether the learner's stay the key stands for has ended (`AccountGuard::stayEnded`): the
+    // members of the families keyed by it are let go once nothing uses them, their watched queries
+    // with them, and a member made for it afterwards goes the same way.
+    bool hasEnded() const { return _guard.stayEnded(); }
 
 private:
     friend class LearnerWatcher;
@@ -50,11 +54,13 @@ template <class T> struct LearnersOwn {
     T item;
 
     bool operator==(const LearnersOwn&) const = default;
+    bool hasEnded() const { return learner.hasEnded(); }
 };
 
 template <class T> size_t qHash(const LearnersOwn<T>& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.learner, key.item);
+    // The item as a family argument hashes it (an optional one too).
+    return qHashMulti(seed, key.learner, detail::providerArgHash(key.item));
 }
 
 } // namespace kestrine

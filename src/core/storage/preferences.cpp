@@ -133,6 +133,27 @@ std::optional<QString> Preferences::fileDialogFolder(qint64 owner, const QString
     return key ? readText(*key) : std::nullopt;
 }
 
+std::optional<bool> Preferences::shootAutoLocation(qint64 owner) const
+{
+    const std::optional<qint64> value = readInt(Stores::shootAutoLocation.of(owner));
+    return value ? std::optional<bool>(*value != 0) : std::nullopt;
+}
+
+void Preferences::setShootAutoLocation(qint64 owner, bool autoLocation)
+{
+    write(Stores::shootAutoLocation.of(owner), autoLocation ? 1 : 0);
+}
+
+std::optional<qint64> Preferences::shootStyle(qint64 owner) const
+{
+    return readInt(Stores::shootStyle.of(owner));
+}
+
+void Preferences::setShootStyle(qint64 owner, qint64 style)
+{
+    write(Stores::shootStyle.of(owner), style);
+}
+
 void Preferences::setFileDialogFolder(qint64 owner, const QString& purpose, const QString& folder)
 {
     if (const std::optional<PreferenceKey> key = fileDialogFolderKey(owner, purpose)) {

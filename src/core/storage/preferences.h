@@ -46,6 +46,13 @@ public:
     std::optional<QString> fileDialogFolder(qint64 owner, const QString& purpose) const;
     void setFileDialogFolder(qint64 owner, const QString& purpose, const QString& folder);
 
+    // The quick-capture settings of the learner whose owner id is `owner` (`Learner::ownerId`): whether
+    // the photo preview records the place, and the caption style by its number; none until set.
+    std::optional<bool> shootAutoLocation(qint64 owner) const;
+    void setShootAutoLocation(qint64 owner, bool autoLocation);
+    std::optional<qint64> shootStyle(qint64 owner) const;
+    void setShootStyle(qint64 owner, qint64 style);
+
     QString filePath() const;
 
 private:

@@ -96,6 +96,10 @@ struct Stores final {
     // What the start-up repair did to a learner's unfinished books, until that learner is told
     // (`UnfinishedBooksNotices`); the owner of their materials, -1 and 0 as well.
     static constexpr MetadataStore<StoreScope::account> unfinishedBooksNotice { "books.unfinished.<owner>" };
+    // What a learner had in hand and had not saved when they left a page, kept for their return
+    // (`HeldDrafts`): the list of their drafts, and each draft's content by the place it belongs to.
+    static constexpr MetadataStore<StoreScope::account> heldDrafts { "drafts.<owner>" };
+    static constexpr MetadataStore<StoreScope::account, QString> heldDraft { "draft.<owner>.<place>" };
 
     // ---- preferences (`preferencesFile`) ------------------------------------------------------
     static constexpr SettingStore<StoreScope::device> sessionUserId { "session.userId" };
@@ -108,6 +112,11 @@ struct Stores final {
     static constexpr SettingStore<StoreScope::account, QString> fileDialogFolder {
         "fileDialogFolders/<owner>/<purpose>"
     };
+
+    // Each learner's quick-capture settings: whether the photo preview records the place by default,
+    // and the caption style (one learner's choice started the next one's preview).
+    static constexpr SettingStore<StoreScope::account> shootAutoLocation { "quickCapture/<owner>/autoLocation" };
+    static constexpr SettingStore<StoreScope::account> shootStyle { "quickCapture/<owner>/style" };
 
     // ---- the secure store ---------------------------------------------------------------------
     static constexpr SecureStore<StoreScope::device> sessionToken { "session.token" };

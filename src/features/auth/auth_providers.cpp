@@ -78,7 +78,7 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
     setSnapshot(std::move(snapshot));
     ref().read(loginPromptProvider)->setMuted(false);
     // Once the session is the account's: the binding goes out with its token, for it.
-    co_await repository->bindAnonymousDevice(AccountGuard::ofLearner(ref().container()));
+    co_await repository->bindAnonymousDevice(AccountGuard::ofLearner(ref().container(), BackgroundWork()));
 }
 
 QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
@@ -96,7 +96,7 @@ QCoro::Task<> SessionController::completeOnboarding(int level)
 
 QCoro::Task<> SessionController::fetchMe()
 {
-    co_await fetchMe(AccountGuard::ofLearner(ref().container()));
+    co_await fetchMe(AccountGuard::ofLearner(ref().container(), BackgroundWork()));
 }
 
 QCoro::Task<> SessionController::fetchMe(AccountGuard account)

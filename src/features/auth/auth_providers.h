@@ -46,7 +46,7 @@ public:
     QCoro::Task<> login(QString account, QString captchaToken, QString password);
     QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username);
     QCoro::Task<> completeOnboarding(int level);
-    // Reloads the user of the learner's session (fetchMe(AccountGuard::ofLearner)).
+    // Reloads the user of the learner's session (`fetchMe` of the guard of the learner of the moment).
     QCoro::Task<> fetchMe();
     // The account's user, sent for, stored and published only while `account` holds the session;
     // once it has gone, it fails unsent or with AccountWriteRefused and publishes nothing.

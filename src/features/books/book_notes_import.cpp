@@ -157,12 +157,12 @@ QCoro::Task<> bookNotesRemoveFiles(LocalNoteFileStore store, std::vector<QString
 } // namespace
 
 QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
-    ProviderContainer& container, BookImportProgress progress, std::optional<AccountGuard> account)
+    ProviderContainer& container, AccountGuard account, BookImportProgress progress)
 {
     // The learner the copy is for, to its end: its rows name them. A copy of what came from the
     // service is written only while they hold the session; a copy of a book of their own, read from
     // its chapter files here, begun while they hold it, goes to its end as theirs.
-    const AccountGuard guard = account ? *account : AccountGuard::ofLearner(container);
+    const AccountGuard guard = std::move(account);
     const std::shared_ptr<AppDatabase> database = container.read(appDatabaseProvider);
     const std::shared_ptr<Clock> clock = container.read(clockProvider);
     const qint64 userId = guard.ownerId();

@@ -44,8 +44,9 @@ std::shared_ptr<MaterialLocalService> materialLocalServiceFor(
 // The learner's local materials, each naming the learner as its owner (none once they have left the
 // session). Built again when the database is (after a restore), and whenever a material lands or
 // changes (`localMaterialsChangesProvider`: an import, an edit, a delete, the server sync), however
-// long after its screen has gone. Like the other families of one learner's data, a member is kept
-// for the run once read: a learner's next stay in the session is another key.
+// long after its screen has gone, while its learner's stay lasts. Like the other families of one
+// learner's data, a member is kept for that stay once read, and let go once the stay has ended and
+// nothing uses it (`LearnerKey::hasEnded`): a learner's next stay in the session is another key.
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref, const LearnerKey& learner);
 inline const FutureProviderFamily<LearnerKey, std::vector<LearningMaterial>> localMaterialsProvider(
     buildLocalMaterials);
@@ -78,13 +79,13 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // shared here) is not copied again and fails with a sentence saying so; the learner's own copy
 // only gains its missing read record.
 // The copy is for `account`, the learner who asked for it (the guard the caller took as the work
-// began; none: the learner as the copy starts): the rows name its owner id (-1 for the local
-// learner), and a material of this machine must be its own. A copy begun once that learner no
-// longer holds the session fails with AccountWriteRefused. A copy of what came from the service
-// then writes nothing more and fails so, leaving nothing behind; a copy of the learner's own book
-// read from its chapter files here goes to its end as theirs, shown to nobody else.
+// began): the rows name its owner id (-1 for the local learner), and a material of this machine must
+// be its own. A copy begun once that learner no longer holds the session fails with
+// AccountWriteRefused. A copy of what came from the service then writes nothing more and fails so,
+// leaving nothing behind; a copy of the learner's own book read from its chapter files here goes to
+// its end as theirs, shown to nobody else.
 QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
-    ProviderContainer& container, BookImportProgress progress = {}, std::optional<AccountGuard> account = std::nullopt);
+    ProviderContainer& container, AccountGuard account, BookImportProgress progress = {});
 
 // A screen's copy of a book into the notes library, and what the screen shows when it ends.
 struct BookToNotesScreen {
@@ -131,9 +132,8 @@ inline const Provider<ImportMaterialDialogRunner> importMaterialDialogProvider(b
 // Copies the signed-in learner's personal materials from the service into the local store, each
 // server material once per learner. Does nothing for the local learner or while the session
 // loads; never fails (a failure ends it, keeping the rows written before). Asks and stores for
-// `account` (none: the account signed in when it starts): once another holds the session, nothing
-// more is stored.
-QCoro::Task<> syncRemoteMaterialsToLocal(
-    ProviderContainer& container, std::optional<AccountGuard> account = std::nullopt);
+// `account` (the learner whose screen asked for it): once another holds the session, nothing more
+// is stored.
+QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container, AccountGuard account);
 
 } // namespace kestrine

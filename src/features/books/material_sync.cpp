@@ -54,11 +54,11 @@ QCoro::Task<bool> materialSyncRun(ProviderContainer& container, AccountGuard acc
 
 } // namespace
 
-QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container, std::optional<AccountGuard> given)
+QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container, AccountGuard given)
 {
     // Signed in only (a loaded session without a user counts), for that account to the end.
-    const std::optional<AccountGuard> account = given ? given : AccountGuard::ofSession(container);
-    if (!account || !account->usesService()) {
+    const std::optional<AccountGuard> account = given.forService();
+    if (!account) {
         co_return;
     }
     // The owner of the rows: the user's id, 0 for a session without a user.

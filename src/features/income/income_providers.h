@@ -21,9 +21,9 @@ class IncomeRemoteService;
 std::shared_ptr<IncomeRemoteService> incomeServiceFor(const AccountGuard& guard);
 
 // The author's data of the learner a screen was told of (its watcher's key), each loaded by its first
-// reader and kept for the run, asked with that learner's token; loaded again when invalidated and
-// when the client is rebuilt. A member holds only its learner's balance, name or account number, so
-// a screen told of another learner reads another member and never shows the one before's.
+// reader and kept for that learner's stay in the session, asked with that learner's token; loaded again when
+// invalidated and when the client is rebuilt. A member holds only its learner's balance, name or account number, so a
+// screen told of another learner reads another member and never shows the one before's.
 QCoro::Task<IncomeSummary> loadIncomeSummary(Ref& ref, const LearnerKey& learner);
 inline const FutureProviderFamily<LearnerKey, IncomeSummary> incomeSummaryProvider(loadIncomeSummary);
 

@@ -19,9 +19,9 @@ class MemberRemoteService;
 std::shared_ptr<MemberRemoteService> memberServiceFor(const AccountGuard& guard);
 
 // The membership status of the learner a screen was told of (its watcher's key), asked with their
-// token. Loaded by its first reader and kept for the run; loaded again when invalidated (after an
-// order confirmation) and when the client is rebuilt. A member holds only its learner's plan, so a
-// screen told of another learner never shows the one before's.
+// token. Loaded by its first reader and kept for that learner's stay in the session; loaded again when invalidated
+// (after an order confirmation) and when the client is rebuilt. A member holds only its learner's plan, so a screen
+// told of another learner never shows the one before's.
 QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref, const LearnerKey& learner);
 inline const FutureProviderFamily<LearnerKey, MemberStatus> memberStatusProvider(loadMemberStatus);
 

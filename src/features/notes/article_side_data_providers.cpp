@@ -8,7 +8,6 @@
 #include "core/persistence/single_row.h"
 #include "core/persistence/watch_stream.h"
 #include "core/session/account_guard.h"
-#include "features/auth/auth_providers.h"
 
 #include <QHash>
 #include <QPointer>
@@ -114,20 +113,19 @@ QCoro::Task<> sideDataRefresh(
     }
 }
 
-// The account the list is built for: the one signed in now (none when nobody is, for the notes
-// data). The list is built again when the session changes.
-std::optional<AccountGuard> sideDataAccount(Ref& ref)
-{
-    (void)ref.watch(sessionControllerProvider);
-    return AccountGuard::ofSession(ref.container());
-}
-
 template <class Item>
-QCoro::Task<std::vector<Item>> sideDataBuildList(Ref& ref, qint64 articleId, SideDataList<Item> kind)
+QCoro::Task<std::vector<Item>> sideDataBuildList(Ref& ref, LearnersOwn<qint64> article, SideDataList<Item> kind)
 {
     const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
     const NotesBuildGuard guard(ref);
-    const std::optional<AccountGuard> account = sideDataAccount(ref);
+    // The key's account, when it works with the service (none for the local learner); a list of a
+    // stay that has ended reads nothing.
+    const AccountGuard learner = article.learner.guard();
+    if (!learner.holds()) {
+        co_return {};
+    }
+    const std::optional<AccountGuard> account = learner.forService();
+    const qint64 articleId = article.item;
     auto reading = ((*store).*kind.readLocal)(articleId);
     std::vector<Item> local = co_await std::move(reading);
     guard.check();
@@ -168,11 +166,16 @@ void watchArticleLocalVocabularies(Ref& ref, const qint64& articleId, StreamSink
     });
 }
 
-QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId)
+QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, const LearnersOwn<qint64>& article)
 {
     const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
     const NotesBuildGuard guard(ref);
-    const std::optional<AccountGuard> account = sideDataAccount(ref);
+    const AccountGuard learner = article.learner.guard();
+    if (!learner.holds()) {
+        co_return {};
+    }
+    const std::optional<AccountGuard> account = learner.forService();
+    const qint64 articleId = article.item;
     // The local words follow the table: when they change (a word deleted in the vocabulary book,
     // words added by the AI actions or a pull) the list is built again, so the note's panel and its
     // count follow. Writes that leave them as they were build nothing again.
@@ -203,14 +206,14 @@ QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qi
     co_return sideDataMergeWords(std::move(local), remote);
 }
 
-QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, qint64 articleId)
+QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, const LearnersOwn<qint64>& article)
 {
-    return sideDataBuildList(ref, articleId, kSentenceList);
+    return sideDataBuildList(ref, article, kSentenceList);
 }
 
-QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, qint64 articleId)
+QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, const LearnersOwn<qint64>& article)
 {
-    return sideDataBuildList(ref, articleId, kAttachmentList);
+    return sideDataBuildList(ref, article, kAttachmentList);
 }
 
 QCoro::Task<std::vector<AttachmentInfo>> buildLocalArticleAttachments(Ref& ref, QString noteId)
@@ -249,11 +252,11 @@ QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId)
 }
 
 QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
-    ProviderContainer& container, QString noteId, QString fileName)
+    ProviderContainer& container, AccountGuard learner, QString noteId, QString fileName)
 {
     const QPointer<ProviderContainer> access = &container;
-    // The learner the bytes are asked for, taken before the first wait.
-    const AccountGuard began = AccountGuard::ofLearner(container);
+    // The learner the bytes are asked for.
+    const AccountGuard began = std::move(learner);
     auto storing = container.future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore files = co_await std::move(storing);
     try {

@@ -22,11 +22,21 @@ QCoro::Task<LocalNoteFileStore> notesListFileStore(ProviderContainer& container)
     co_return co_await std::move(waiting);
 }
 
+// A list of a learner's stay that has ended reads nothing: its screen reads the next learner's.
+bool notesListEnded(const LearnerKey& learner)
+{
+    return !learner.guard().holds();
+}
+
 } // namespace
 
-QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, std::optional<qint64> folderId)
+QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, const LearnersOwn<std::optional<qint64>>& folder)
 {
     (void)ref.watch(notesRefreshCounter);
+    if (notesListEnded(folder.learner)) {
+        co_return {};
+    }
+    const std::optional<qint64> folderId = folder.item;
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
     auto storing = notesListFileStore(ref.container());
     const LocalNoteFileStore files = co_await std::move(storing);
@@ -36,9 +46,12 @@ QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, std::optional<
     co_return co_await std::move(mapping);
 }
 
-QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref)
+QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref, const LearnerKey& learner)
 {
     (void)ref.watch(notesRefreshCounter);
+    if (notesListEnded(learner)) {
+        co_return {};
+    }
     const NotesBuildGuard guard(ref);
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
     auto selecting = NotesLibraryQueries::unfiledArticles(db);
@@ -50,9 +63,12 @@ QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref)
     co_return co_await std::move(mapping);
 }
 
-QCoro::Task<std::vector<FolderDTO>> buildFolders(Ref& ref)
+QCoro::Task<std::vector<FolderDTO>> buildFolders(Ref& ref, const LearnerKey& learner)
 {
     (void)ref.watch(notesRefreshCounter);
+    if (notesListEnded(learner)) {
+        co_return {};
+    }
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
     try {
         auto loading = NotesLibraryQueries::folders(db);
@@ -63,21 +79,27 @@ QCoro::Task<std::vector<FolderDTO>> buildFolders(Ref& ref)
     }
 }
 
-QCoro::Task<std::vector<LibraryItem>> buildBookChapters(Ref& ref, qint64 bookId)
+QCoro::Task<std::vector<LibraryItem>> buildBookChapters(Ref& ref, const LearnersOwn<qint64>& book)
 {
     (void)ref.watch(notesRefreshCounter);
+    if (notesListEnded(book.learner)) {
+        co_return {};
+    }
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
-    auto selecting = NotesLibraryQueries::bookChapters(db, bookId);
+    auto selecting = NotesLibraryQueries::bookChapters(db, book.item);
     std::vector<NoteListRow> rows = co_await std::move(selecting);
     auto mapping = NotesLibraryQueries::toLibraryItems(std::move(rows), std::nullopt);
     co_return co_await std::move(mapping);
 }
 
-QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 folderId)
+QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, const LearnersOwn<qint64>& folder)
 {
     (void)ref.watch(notesRefreshCounter);
+    if (notesListEnded(folder.learner)) {
+        co_return {};
+    }
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
-    auto loading = NotesLibraryQueries::folderBooks(db, folderId);
+    auto loading = NotesLibraryQueries::folderBooks(db, folder.item);
     co_return co_await std::move(loading);
 }
 

@@ -2,10 +2,15 @@
 
 // The providers of the notes library. The list providers read `folders` and `articles` once per
 // build and rebuild when `notesRefreshCounter` rises; the side-data providers of one article do
-// not watch the counter, screens invalidate them one by one. All are kept for the whole run.
+// not watch the counter, screens invalidate them one by one. The lists, and the side lists that ask
+// the service, are families keyed by the learner a screen was told of (its watcher's key): the
+// library is this machine's, shared by its learners, and a screen reads it as its learner's, each
+// member kept for that learner's stay in the session; a member of a stay that has ended reads
+// nothing.
 
 #include "core/async/async_value.h"
 #include "core/providers/providers.h"
+#include "core/session/learner_key.h"
 #include "core/storage/restore_pause.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/notes/data/analysis_remote_service.h"
@@ -45,11 +50,11 @@ std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref);
 inline const Provider<std::shared_ptr<NoteCrypto>> noteCryptoProvider(buildNoteCrypto);
 
 // ---- the account of notes work ------------------------------------------------------------------
-// Work on notes takes the learner's guard once, when it begins (`AccountGuard::ofLearner`): signed
-// in, for the notes data, is that guard's `usesService` (an account, or a session without a user);
-// while the session loads, and for the local learner, nothing is asked of the service. The guard
-// tells what a note's row means for the work (`forRow`, `ofChange`) and what the rows it makes name
-// (`userIdColumn`).
+// Work on notes takes the learner's guard once, when it begins: the guard of the key the screen's
+// watcher handed it (`LearnerKey::guard`). Signed in, for the notes data, is that guard's
+// `usesService` (an account, or a session without a user); while the session loads, and for the
+// local learner, nothing is asked of the service. The guard tells what a note's row means for the
+// work (`forRow`, `ofChange`) and what the rows it makes name (`userIdColumn`).
 
 // ---- the library -------------------------------------------------------------------------------
 
@@ -82,25 +87,27 @@ QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref& ref);
 inline const FutureProvider<std::vector<LocalNoteMeta>> localNotesProvider(buildLocalNotes);
 
 // The notes of a folder (none: outside every folder), duplicates dropped.
-QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, std::optional<qint64> folderId);
-inline const FutureProviderFamily<std::optional<qint64>, std::vector<LibraryItem>> libraryItemsProvider(
+QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, const LearnersOwn<std::optional<qint64>>& folder);
+inline const FutureProviderFamily<LearnersOwn<std::optional<qint64>>, std::vector<LibraryItem>> libraryItemsProvider(
     buildLibraryItems);
 
 // The notes outside every folder, duplicates kept.
-QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref);
-inline const FutureProvider<std::vector<LibraryItem>> unfiledArticlesProvider(buildUnfiledArticles);
+QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, std::vector<LibraryItem>> unfiledArticlesProvider(buildUnfiledArticles);
 
 // The folders with the item counts of their subtrees, by sort order.
-QCoro::Task<std::vector<FolderDTO>> buildFolders(Ref& ref);
-inline const FutureProvider<std::vector<FolderDTO>> foldersProvider(buildFolders);
+QCoro::Task<std::vector<FolderDTO>> buildFolders(Ref& ref, const LearnerKey& learner);
+inline const FutureProviderFamily<LearnerKey, std::vector<FolderDTO>> foldersProvider(buildFolders);
 
 // The chapters of a book (its `articles` row id) by sort order.
-QCoro::Task<std::vector<LibraryItem>> buildBookChapters(Ref& ref, qint64 bookId);
-inline const FutureProviderFamily<qint64, std::vector<LibraryItem>> bookChaptersProvider(buildBookChapters);
+QCoro::Task<std::vector<LibraryItem>> buildBookChapters(Ref& ref, const LearnersOwn<qint64>& book);
+inline const FutureProviderFamily<LearnersOwn<qint64>, std::vector<LibraryItem>> bookChaptersProvider(
+    buildBookChapters);
 
 // The books of a folder with their chapter counts.
-QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 folderId);
-inline const FutureProviderFamily<qint64, std::vector<FolderBookEntry>> folderBooksProvider(buildFolderBooks);
+QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, const LearnersOwn<qint64>& folder);
+inline const FutureProviderFamily<LearnersOwn<qint64>, std::vector<FolderBookEntry>> folderBooksProvider(
+    buildFolderBooks);
 
 // The row id of a note's live `articles` row, by note id; rebuilt only with the database.
 QCoro::Task<std::optional<qint64>> buildLookupArticleId(Ref& ref, QString noteId);
@@ -137,22 +144,23 @@ void watchArticleLocalVocabularies(Ref& ref, const qint64& articleId, StreamSink
 inline const StreamProviderFamily<qint64, std::vector<SentenceWordInfo>> articleLocalVocabulariesProvider(
     watchArticleLocalVocabularies, Lifetime::AutoDispose);
 
-// The vocabulary of a note: the local words, merged (when signed in) with the service's list; built
-// again when the local words change. The service is asked for the account signed in when the build
-// began, with its token only, and never for a note that names another account.
-QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId);
-inline const FutureProviderFamily<qint64, std::vector<SentenceWordInfo>> articleVocabulariesProvider(
+// The vocabulary of a note (by its article row id): the local words, merged (when the key's learner
+// is signed in) with the service's list; built again when the local words change. The service is
+// asked for the key's account, with its token only, and never for a note that names another account.
+QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, const LearnersOwn<qint64>& article);
+inline const FutureProviderFamily<LearnersOwn<qint64>, std::vector<SentenceWordInfo>> articleVocabulariesProvider(
     buildArticleVocabularies);
 
 // The saved sentences of a note: the local rows (refreshed in the background when signed in), or
 // the service's list when there are none. Asked for like the vocabulary; what comes back once the
-// build's account no longer holds the session is not stored.
-QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, qint64 articleId);
-inline const FutureProviderFamily<qint64, std::vector<SentenceItem>> articleSentencesProvider(buildArticleSentences);
+// key's account no longer holds the session is not stored.
+QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, const LearnersOwn<qint64>& article);
+inline const FutureProviderFamily<LearnersOwn<qint64>, std::vector<SentenceItem>> articleSentencesProvider(
+    buildArticleSentences);
 
 // The attachments of a saved article, like the sentences.
-QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, qint64 articleId);
-inline const FutureProviderFamily<qint64, std::vector<AttachmentInfo>> articleAttachmentsProvider(
+QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, const LearnersOwn<qint64>& article);
+inline const FutureProviderFamily<LearnersOwn<qint64>, std::vector<AttachmentInfo>> articleAttachmentsProvider(
     buildArticleAttachments);
 
 // The attachments of a note by its id; the first build records the files of its attachment folder.
@@ -167,13 +175,13 @@ QCoro::Task<qint64> saveLocalSentence(std::shared_ptr<AppDatabase> db, qint64 ar
 QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId);
 
 // The bytes of a note's attachment: the local file, else a download of the service's copy for the
-// note's account (`forRow` of the learner's guard taken when the call began), which is not
-// stored. None when neither is there, and none without asking when the note's account does not
+// note's account (`forRow` of `learner`, the guard of the screen's key as the call began), which is
+// not stored. None when neither is there, and none without asking when the note's account does not
 // hold the session. Errors of the local read other than file-system errors reach the caller, and so
 // does the end of the account's session while the download waits (AccountWriteRefused: the bytes
 // that came for it are not handed on).
 QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
-    ProviderContainer& container, QString noteId, QString fileName);
+    ProviderContainer& container, AccountGuard learner, QString noteId, QString fileName);
 
 // The pending request to open a note at a word; another screen sets it, the notes page consumes it.
 class NoteOpenRequestNotifier final : public Notifier<std::optional<NoteOpenRequest>> {

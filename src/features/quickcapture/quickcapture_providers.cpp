@@ -10,15 +10,36 @@
 
 namespace kestrine {
 
+ShootSettings ShootSettingsNotifier::build()
+{
+    ShootSettings settings;
+    const std::shared_ptr<Preferences> preferences = ref().read(preferencesProvider);
+    const qint64 owner = _learner.learner().ownerId();
+    settings.autoLocation = preferences->shootAutoLocation(owner).value_or(false);
+    const std::optional<qint64> style = preferences->shootStyle(owner);
+    for (ShootStyle known : kShootStyles) {
+        if (style == qint64(known)) {
+            settings.style = known;
+        }
+    }
+    return settings;
+}
+
 ShootSettings ShootSettingsNotifier::setStyle(ShootStyle style)
 {
-    setState(state().copyWith(std::nullopt, style));
+    if (_learner.guard().holds()) {
+        ref().read(preferencesProvider)->setShootStyle(_learner.learner().ownerId(), qint64(style));
+        setState(state().copyWith(std::nullopt, style));
+    }
     return state();
 }
 
 ShootSettings ShootSettingsNotifier::setAutoLocation(bool autoLocation)
 {
-    setState(state().copyWith(autoLocation));
+    if (_learner.guard().holds()) {
+        ref().read(preferencesProvider)->setShootAutoLocation(_learner.learner().ownerId(), autoLocation);
+        setState(state().copyWith(autoLocation));
+    }
     return state();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The providers of quick capture: the capture settings (in memory for the run), the store with its
-// folder lock, and today's log note. The notes workspace deletes a quick-capture note's own files
-// through `purgeShootNote`.
+// The providers of quick capture: each learner's capture settings, the store with its folder lock,
+// and today's log note. The notes workspace deletes a quick-capture note's own files through
+// `purgeShootNote`.
 
 #include "core/async/keyed_async_lock.h"
 #include "core/providers/providers.h"
@@ -17,16 +17,26 @@
 
 namespace kestrine {
 
-// The learner's capture settings. Nothing is stored: every run starts with the place off and the
-// factual style.
+// One learner's capture settings, kept in the preferences under their owner
+// (`Stores::shootAutoLocation`, `Stores::shootStyle`): a learner who never chose starts with the place
+// off and the factual style, and one learner's choice is never another's. A change is taken only
+// while the key's learner uses the application (a screen told of a learner who has left changes
+// nothing).
 class ShootSettingsNotifier final : public Notifier<ShootSettings> {
 public:
-    ShootSettings build() override { return ShootSettings {}; }
+    explicit ShootSettingsNotifier(LearnerKey learner)
+        : _learner(std::move(learner))
+    {
+    }
+    ShootSettings build() override;
     ShootSettings setStyle(ShootStyle style);
     ShootSettings setAutoLocation(bool autoLocation);
+
+private:
+    LearnerKey _learner;
 };
-inline const NotifierProvider<ShootSettingsNotifier> shootSettingsProvider(
-    [] { return std::make_unique<ShootSettingsNotifier>(); });
+inline const NotifierProviderFamily<LearnerKey, ShootSettingsNotifier> shootSettingsProvider(
+    [](const LearnerKey& learner) { return std::make_unique<ShootSettingsNotifier>(learner); });
 
 // One lock for the quick-capture folder, shared by every store of the run, so captures and purges
 // never interleave, even across a store rebuilt meanwhile.

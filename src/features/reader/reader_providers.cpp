@@ -28,7 +28,16 @@ void watchNotebookReading(
 std::shared_ptr<TtsService> buildTtsService(Ref& ref)
 {
     // Read, not watched: the service and its engine set-up last for the run.
-    return std::make_shared<PlatformTtsService>(ref.read(textToSpeechProvider), ref.read(clockProvider));
+    auto service = std::make_shared<PlatformTtsService>(ref.read(textToSpeechProvider), ref.read(clockProvider));
+    // What is spoken is the learner's who started it, whichever screen did: the engine stops when
+    // another learner uses the application.
+    const std::weak_ptr<TtsService> speaking = service;
+    ref.listen(learnerGuardProvider, [speaking](const auto&, const auto&) {
+        if (const std::shared_ptr<TtsService> tts = speaking.lock()) {
+            tts->stop();
+        }
+    });
+    return service;
 }
 
 } // namespace kestrine

@@ -24,12 +24,14 @@ void watchNotebookReading(
 inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<ReadingSummary>> notebookReadingProvider(
     watchNotebookReading);
 
-// The one speech service of the run, over the platform's speech engine. The vocabulary book speaks
-// single words through it directly, outside the read-aloud state.
+// The one speech service of the run, over the platform's speech engine; it stops speaking when
+// another learner uses the application. The vocabulary book speaks single words through it
+// directly, outside the read-aloud state.
 std::shared_ptr<TtsService> buildTtsService(Ref& ref);
 inline const Provider<std::shared_ptr<TtsService>> ttsServiceProvider(buildTtsService);
 
-// The one read-aloud state, kept for the whole run so speech started on one screen shows on all.
+// The one read-aloud state, kept for the whole run so speech started on one screen shows on all;
+// idle again, without its text, when another learner uses the application.
 inline const NotifierProvider<ReaderTtsController> readerTtsProvider(
     []() { return std::make_unique<ReaderTtsController>(); });
 

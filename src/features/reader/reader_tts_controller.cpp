@@ -1,6 +1,7 @@
 #include "features/reader/reader_tts_controller.h"
 
 #include "core/errors/error_text.h"
+#include "core/session/account_guard.h"
 #include "features/reader/reader_providers.h"
 
 #include <QLoggingCategory>
@@ -22,7 +23,22 @@ void logReaderTtsFailure(std::exception_ptr error)
 
 ReaderTtsState ReaderTtsController::build()
 {
+    ref().listen(learnerGuardProvider, [this](const auto&, const auto&) { learnerLeft(); });
     return ReaderTtsState {};
+}
+
+void ReaderTtsController::learnerLeft()
+{
+    // A speak still setting up its rate starts nothing after this.
+    ++_generation;
+    setState(ReaderTtsState {});
+}
+
+void ReaderTtsController::stopIfLatest(int generation)
+{
+    if (generation == _generation && state().speaking) {
+        stop();
+    }
 }
 
 std::shared_ptr<TtsService> ReaderTtsController::service()

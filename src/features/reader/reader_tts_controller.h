@@ -10,7 +10,9 @@ namespace kestrine {
 class TtsService;
 
 // The one read-aloud state of the application: the readers and the notes editor start, stop and
-// pace speech here, and every read-aloud control shows the same state.
+// pace speech here, and every read-aloud control shows the same state. The state is the learner's
+// who started the speech: when another learner uses the application it is idle again, with no text
+// and the normal rate (the speech service stops the engine itself, `ttsServiceProvider`).
 class ReaderTtsController final : public Notifier<ReaderTtsState> {
 public:
     // Every read-aloud text is US English.
@@ -28,7 +30,16 @@ public:
     // new rate, and the state keeps its speaking flag with an empty text.
     QCoro::Task<> setRate(double rate);
 
+    // Raised by every speak and stop: a screen that spoke keeps it, and stops only its own speech.
+    int generation() const { return _generation; }
+    // Stops speech when no speak or stop came since `generation` (the speech a screen started
+    // still runs).
+    void stopIfLatest(int generation);
+
 private:
+    // Another learner uses the application: what was spoken was the learner's before.
+    void learnerLeft();
+
     std::shared_ptr<TtsService> service();
 
     // Raised by every speak and stop, so only the latest of them decides the state that follows.

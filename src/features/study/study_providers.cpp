@@ -12,12 +12,7 @@ namespace kestrine {
 std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref, const LearnerKey& learner)
 {
     (void)ref.watch(dioProvider);
-    return studyRemoteFor(ref.container(), learner.guard());
-}
-
-std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const AccountGuard& learner)
-{
-    return std::make_shared<StudyRemote>(learner.client(), container.read(clockProvider));
+    return std::make_shared<StudyRemote>(learner.guard().client(), ref.read(clockProvider));
 }
 
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref, const LearnerKey& learner)

@@ -20,13 +20,11 @@ namespace kestrine {
 
 struct PageContext;
 
-// The study service client of the learner a screen was told of (its watcher's key): with that
-// learner's token only, and nothing sent once they have left the session; a new shared client gives
-// a new one.
+// The study service client of the learner a screen was told of (its watcher's key), the one way to
+// it: with that learner's token only, and nothing sent once they have left the session; a new
+// shared client gives a new one.
 std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref, const LearnerKey& learner);
 inline const ProviderFamily<LearnerKey, std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
-// The study service client of one learner's work: the same, for the guard the work took.
-std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const AccountGuard& learner);
 
 // The study repository of the learner a screen was told of (-1 for the local learner), whose
 // analysis writes go through that learner's guard and whose reports go out with that learner's

@@ -99,8 +99,7 @@ QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId,
         }
     }
     // Another account's change waits for that account's run.
-    const std::optional<AccountGuard> session = access ? AccountGuard::ofSession(*access) : std::nullopt;
-    if (session && session->ownerId() == owner->ownerId()) {
+    if (access && owner->holds()) {
         syncProvidersFlushInBackground(access->read(syncQueueCoordinatorProvider));
     }
 }
@@ -174,15 +173,7 @@ QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
 
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
 {
-    // Another account's tasks that gave up wait for that account to reset them.
-    const std::optional<AccountGuard> guard = AccountGuard::ofSession(container);
-    if (!guard) {
-        co_return 0;
-    }
-    const qint64 account = guard->ownerId();
-    auto resetting
-        = syncProvidersCount(&container, [account](const SyncQueueStore& queue) { return queue.resetErrors(account); });
-    co_return co_await std::move(resetting);
+    return container.read(syncQueueCoordinatorProvider)->retryErrors();
 }
 
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)

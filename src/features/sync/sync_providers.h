@@ -29,7 +29,7 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
 inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinatorProvider(buildSyncQueueCoordinator);
 
 // Every change is queued for the account it was made for, given as the guard of the work that made
-// it (`AccountGuard::ofLearner` taken when the change was made, or `ofChange` of it for a row):
+// it (the guard of the screen's key when the change was made, or `ofChange` of it for a row):
 // never the one signed in when the queue is reached. A note's or a folder's change is queued for the
 // account its row names, else the guard's (`AccountGuard::ofChange`): whoever renames, reorders or
 // deletes another account's folder here changes it for that account, at that account's service.

@@ -33,8 +33,8 @@ std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& r
     auto database = ref.watch(appDatabaseProvider);
     const AccountGuard& guard = learner.guard();
     auto writes = guard.writesTo(database);
-    auto repository = std::make_shared<LocalVocabularyRepository>(
-        std::move(database), vocabularyScopeOf(guard), ref.read(clockProvider), std::move(writes));
+    auto repository = std::make_shared<LocalVocabularyRepository>(std::move(database), vocabularyScopeOf(guard),
+        ref.read(clockProvider), std::move(writes), [guard] { return guard.holds(); });
     // Not awaited: the lists show adopted rows through the table watch once the update is written.
     repository->adoptOrphansIfNeeded();
     return repository;

@@ -62,7 +62,7 @@ QCoro::Task<> bookReaderCopyToNotes(ProviderContainer& container, AccountGuard l
     const BookCopies copies = co_await std::move(checking);
     learner.requireToWrite();
     if (!copies.contains(book)) {
-        auto importing = importBookToNotebook(book, std::move(title), std::move(chapters), container, {}, learner);
+        auto importing = importBookToNotebook(book, std::move(title), std::move(chapters), container, learner);
         co_await std::move(importing);
     }
 }

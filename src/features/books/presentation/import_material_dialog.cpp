@@ -80,7 +80,10 @@ ImportMaterialDialog::ImportMaterialDialog(
 {
     setObjectName(QStringLiteral("importMaterialDialog"));
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this] { OverlayHost::close(this); });
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            _held->learnerChanged();
+            OverlayHost::close(this);
+        });
     }
     setupLayout();
     if (_material) {
@@ -88,6 +91,7 @@ ImportMaterialDialog::ImportMaterialDialog(
     }
     refresh();
     showCover();
+    setupHeldWork();
 }
 
 ImportMaterialDialog::~ImportMaterialDialog() = default;

@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/session/learner_watcher.h"
 #include "features/books/domain/learning_material.h"
+#include "shared/held_work/held_work.h"
 
 #include <QWidget>
 
@@ -34,7 +35,9 @@ enum class MaterialType { book, article };
 //
 // It is the learner's who opened it (the guard its learner watcher hands it): a material is made
 // for them, and only their own is edited. When another learner uses the application it closes
-// without a result, leaving nothing the one before typed; a save that runs then is refused.
+// without a result, leaving nothing the one before typed on screen (what they entered and had not
+// saved is kept as their draft, `HeldWork`, and offered back when they open the dialog for the same
+// material again); a save that runs then is refused.
 class ImportMaterialDialog final : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +100,7 @@ public:
     QCoro::Task<> save();
 
     QSize sizeHint() const override;
+    HeldWork* heldWork() const { return _held; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,9 +128,17 @@ private:
     void startPickCover();
     void startLookUp();
     void startSave();
+    // What the learner entered and has not saved, for their draft; none while it is as it opened.
+    void setupHeldWork();
+    Json enteredValues() const;
+    std::optional<Json> heldEntries() const;
+    void restoreEntries(const Json& draft);
 
     PageContext _context;
     LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
+    // The entries as the dialog opened.
+    Json _openedWith;
     std::optional<LearningMaterial> _material;
     ImportSourceType _source = ImportSourceType::localFile;
     MaterialType _type = MaterialType::book;

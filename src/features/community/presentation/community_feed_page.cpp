@@ -175,8 +175,9 @@ void CommunityFeedPage::watchProviders()
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
     _learner = LearnerWatcher(*_context.container, this, [this] {
-        // The feed of the learner told of: listened to anew.
+        // The feed of the learner told of: listened to anew, its cards made for them.
         _feedSubscription.close();
+        _shown.reset();
         refresh();
     });
     _doubleTapSubscription = _context.container->listen(
@@ -249,7 +250,7 @@ void CommunityFeedPage::showNotes(
             delete item;
         }
         for (const DiscussNote& note : notes) {
-            auto* card = new FeedNoteCard(note, _context, _grid);
+            auto* card = new FeedNoteCard(note, _context, _learner.key(), _grid);
             _gridLayout->addWidget(card);
             _cards.push_back(card);
         }

@@ -69,10 +69,11 @@ QToolButton* feedCardIconAction(char16_t glyph, const QString& tooltip, QWidget*
 
 } // namespace
 
-FeedNoteCard::FeedNoteCard(DiscussNote note, PageContext context, QWidget* parent)
+FeedNoteCard::FeedNoteCard(DiscussNote note, PageContext context, LearnerKey learner, QWidget* parent)
     : AppCard(parent)
     , _note(std::move(note))
     , _context(context)
+    , _learner(std::move(learner))
 {
     setObjectName(QStringLiteral("feedNoteCard"));
     setCursor(Qt::PointingHandCursor);
@@ -302,7 +303,7 @@ void FeedNoteCard::startImport()
 QCoro::Task<> FeedNoteCard::runImport()
 {
     QPointer<FeedNoteCard> self = this;
-    QCoro::Task<FeedImportOutcome> importing = importFeedNote(_context.container, _note);
+    QCoro::Task<FeedImportOutcome> importing = importFeedNote(_context.container, _learner.guard(), _note);
     const FeedImportOutcome outcome = co_await std::move(importing);
     // A card that left the screen (another page, another filter, another tab) says nothing.
     if (!self || !self->isVisible()) {

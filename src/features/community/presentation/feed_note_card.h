@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_key.h"
 #include "features/community/domain/discuss_note.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ class NetworkImageView;
 class FeedNoteCard final : public AppCard {
     Q_OBJECT
 public:
-    FeedNoteCard(DiscussNote note, PageContext context, QWidget* parent = nullptr);
+    // `learner`: the key the feed page was told of, whose library an import goes to.
+    FeedNoteCard(DiscussNote note, PageContext context, LearnerKey learner, QWidget* parent = nullptr);
     ~FeedNoteCard() override;
     Q_DISABLE_COPY_MOVE(FeedNoteCard)
 
@@ -67,6 +69,7 @@ private:
 
     DiscussNote _note;
     PageContext _context;
+    LearnerKey _learner;
     NetworkImageView* _cover = nullptr;
     ElidedLabel* _meta = nullptr;
     QLabel* _price = nullptr;

@@ -28,12 +28,13 @@ bool feedNoteLocked(const DiscussNote& note, qint64 userId)
     return note.price > 0 && !note.purchased && note.userId != userId;
 }
 
-QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> container, DiscussNote note)
+QCoro::Task<FeedImportOutcome> importFeedNote(
+    QPointer<ProviderContainer> container, AccountGuard learner, DiscussNote note)
 {
     if (!container || container->notifier(noteImportProvider).statusOf(note.id) == NoteImportStatus::Importing) {
         co_return FeedImportOutcome::Busy;
     }
-    const AccountGuard guard = AccountGuard::ofLearner(*container);
+    const AccountGuard guard = std::move(learner);
     if (feedNoteLocked(note, guard.ownerId())) {
         co_return FeedImportOutcome::Locked;
     }

@@ -106,6 +106,9 @@ NotePublishPage::NotePublishPage(PageContext context, std::optional<QString> tit
     : QWidget(parent)
     , _context(context)
 {
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this);
+    }
     QVBoxLayout* column = setupPageFrame(this, QStringLiteral("NotePublishPage"), kPublishTitle, _context.navigator);
     auto* scroll = new CenteredScrollColumn(QWIDGETSIZE_MAX, this);
     scroll->setObjectName(QStringLiteral("publishForm"));
@@ -350,7 +353,7 @@ QCoro::Task<> NotePublishPage::runPublish()
     const QString tags = text::trim(_tags->text());
     const QString type = noteType();
     QPointer<NotePublishPage> self = this;
-    const AccountGuard account = AccountGuard::ofLearner(*_context.container);
+    const AccountGuard account = _learner.key().guard();
     const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     setPublishing(true);
     // A cover uploaded for a learner who has gone is theirs: it is uploaded again.

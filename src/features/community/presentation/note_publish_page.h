@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
 
 #include <QImage>
 #include <QWidget>
@@ -26,8 +27,9 @@ class NotePublishCover;
 // price; "发布" uploads the chosen cover when it has no address yet, creates the note and closes
 // the page. Nothing entered is stored. One publish runs at a time: while it runs the button is
 // disabled and a second press does nothing. A publish goes out, cover and note, for the learner who
-// pressed "发布" (the guard taken then): when another learner takes the session meanwhile, what is
-// left is not sent, and a cover uploaded for one learner is uploaded again for another.
+// pressed "发布" (the guard of the key the page's watcher handed, taken then): when another learner
+// takes the session meanwhile, what is left is not sent, and a cover uploaded for one learner is
+// uploaded again for another.
 class NotePublishPage final : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +91,8 @@ private:
     QString _coverAddress;
     // The learner the cover address was uploaded for.
     AccountGuard _coverFor;
+    // Who presses "发布": read when pressed.
+    LearnerWatcher _learner;
     bool _uploading = false;
     bool _publishing = false;
 };

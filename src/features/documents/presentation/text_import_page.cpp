@@ -34,6 +34,7 @@ const QString kBodyLabel = QStringLiteral("粘贴英文原文");
 const QString kSaveLabel = QStringLiteral("保存并开始阅读");
 const QString kMissingInput = QStringLiteral("请填写标题和正文");
 const QString kSaveFailed = QStringLiteral("保存失败，内容已保留，请重试");
+const QString kHeldWhat = QStringLiteral("导入的文本");
 
 constexpr int kMaxImportTitleLength = 200;
 constexpr int kMaxFormWidth = 900;
@@ -73,8 +74,34 @@ TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget*
     row->addWidget(form, 1);
     layout->addLayout(row, 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this] { dropInput(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            _held->learnerChanged();
+            _held->offer();
+        });
+        _held = new HeldWork(_context, this, this, _learner,
+            { QStringLiteral("text-import:") + _notebookId, kHeldWhat, locations::notebook(_notebookId).importText() },
+            { .held = [this] { return heldInput(); },
+                .clear = [this] { dropInput(); },
+                .restore = [this](const Json& draft) { restoreInput(draft); } });
+        QMetaObject::invokeMethod(
+            this, [this] { _held->offer(); }, Qt::QueuedConnection);
     }
+}
+
+std::optional<Json> TextImportPage::heldInput() const
+{
+    const QString title = _titleField->text();
+    const QString body = editorText(*_bodyField);
+    if (_saved || (text::isBlank(title) && text::isBlank(body))) {
+        return std::nullopt;
+    }
+    return Json { { "title", title.toStdString() }, { "body", body.toStdString() } };
+}
+
+void TextImportPage::restoreInput(const Json& draft)
+{
+    _titleField->setText(json::readString(draft, "title"));
+    _bodyField->setPlainText(json::readString(draft, "body"));
 }
 
 void TextImportPage::dropInput()
@@ -148,10 +175,16 @@ QCoro::Task<> TextImportPage::save()
     // (a repository of another learner refuses it).
     auto repository = _context.container->read(documentRepositoryProvider(_learner.key()));
     const QString notebookId = _notebookId;
-    const qint64 ownerId = _learner.key().guard().ownerId();
+    const LearnerKey learner = _learner.key();
+    const qint64 ownerId = learner.guard().ownerId();
     bool failed = false;
     try {
         const QString id = co_await repository->createText(body, notebookId, ownerId, title);
+        if (self) {
+            // A draft kept of it meanwhile is spent.
+            self->_held->saved(learner);
+            self->_saved = input == self->_input;
+        }
         // Saved for the learner before, the page does not take the next one to it.
         if (self && self->_context.navigator && input == self->_input) {
             self->_context.navigator->replace(locations::document(id).read());

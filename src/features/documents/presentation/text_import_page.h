@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/session/learner_watcher.h"
+#include "shared/held_work/held_work.h"
 
 #include <QWidget>
 
@@ -15,7 +16,8 @@ class QPushButton;
 namespace kestrine {
 
 // Paste an English text with a title into a notebook and start reading it at once. What one learner
-// typed goes from the page when another uses the application (the notebook stays the first one's,
+// typed goes from the page when another uses the application, kept as the first one's draft
+// (`HeldWork`) and offered back when they open the page again (the notebook stays the first one's,
 // so the other's saves are refused).
 class TextImportPage final : public QWidget {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     QPlainTextEdit* bodyField() const { return _bodyField; }
     QPushButton* saveButton() const { return _saveButton; }
     bool isSaving() const { return _saving; }
+    HeldWork* heldWork() const { return _held; }
 
 private:
     void setupForm(QWidget* form);
@@ -37,6 +40,9 @@ private:
     void showSnackBar(const QString& text);
     // Another learner: the input of the one before goes.
     void dropInput();
+    // What the learner typed and has not saved, for their draft.
+    std::optional<Json> heldInput() const;
+    void restoreInput(const Json& draft);
 
     QString _notebookId;
     PageContext _context;
@@ -47,7 +53,10 @@ private:
     bool _saving = false;
     // Raised when the input goes for another learner.
     quint64 _input = 0;
+    // The input was saved as a document (the page goes to it).
+    bool _saved = false;
     LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
 };
 
 } // namespace kestrine

@@ -29,7 +29,7 @@ QCoro::Task<> addToNotebookCopy(LearningMaterial material, AccountGuard learner,
 {
     auto collecting = collectBookChapters(material, learner, container);
     std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
-    auto importing = importBookToNotebook(material.ref(), material.name, std::move(chapters), container, {}, learner);
+    auto importing = importBookToNotebook(material.ref(), material.name, std::move(chapters), container, learner);
     co_await std::move(importing);
 }
 

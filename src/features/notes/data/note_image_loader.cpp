@@ -68,13 +68,13 @@ QCoro::Task<std::optional<QByteArray>> noteImageReadFile(QPointer<ProviderContai
 }
 
 QCoro::Task<std::optional<QByteArray>> noteImageReadAttachment(
-    QPointer<ProviderContainer> container, QString noteId, QString name)
+    QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString name)
 {
     if (!container) {
         co_return std::nullopt;
     }
     try {
-        auto resolving = resolveAttachmentBytes(*container, noteId, name);
+        auto resolving = resolveAttachmentBytes(*container, std::move(learner), noteId, name);
         co_return co_await std::move(resolving);
     } catch (...) {
         co_return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<QString> NoteImageLoader::fileInsideRoot(const QString& path, cons
 }
 
 QCoro::Task<NoteImageResult> NoteImageLoader::load(
-    QPointer<ProviderContainer> container, QString noteId, QString source)
+    QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString source)
 {
     const NoteImageSourceRef ref = classifyNoteImageSource(source);
     switch (ref.kind) {
@@ -142,7 +142,7 @@ QCoro::Task<NoteImageResult> NoteImageLoader::load(
     case NoteImageSourceRef::Kind::Attachment:
         break;
     }
-    auto reading = noteImageReadAttachment(container, noteId, ref.value.value_or(QString()));
+    auto reading = noteImageReadAttachment(container, learner, noteId, ref.value.value_or(QString()));
     std::optional<QByteArray> bytes = co_await std::move(reading);
     if (!bytes) {
         co_return NoteImageResult { {}, kMissing };
@@ -153,7 +153,7 @@ QCoro::Task<NoteImageResult> NoteImageLoader::load(
 }
 
 QCoro::Task<std::optional<QByteArray>> NoteImageLoader::readBytes(
-    QPointer<ProviderContainer> container, QString noteId, QString source)
+    QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString source)
 {
     const NoteImageSourceRef ref = classifyNoteImageSource(source);
     if (ref.kind == NoteImageSourceRef::Kind::Path) {
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<QByteArray>> NoteImageLoader::readBytes(
     }
     // Web addresses too go to the attachments, by their last segment (which a note may hold).
     const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
-    auto reading = noteImageReadAttachment(container, noteId, name);
+    auto reading = noteImageReadAttachment(container, learner, noteId, name);
     co_return co_await std::move(reading);
 }
 
@@ -186,7 +186,7 @@ std::optional<std::optional<QSize>> NoteImageLoader::knownSize(const QString& no
 }
 
 QCoro::Task<std::optional<QSize>> NoteImageLoader::cachedSize(
-    QPointer<ProviderContainer> container, QString noteId, QString source)
+    QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString source)
 {
     const QString key = noteImageSizeKey(noteId, source);
     NoteImageSizeEntry* entry = noteImageSizeCache().value(key);
@@ -198,7 +198,7 @@ QCoro::Task<std::optional<QSize>> NoteImageLoader::cachedSize(
     }
     entry = new NoteImageSizeEntry();
     noteImageSizeCache().insert(key, entry);
-    auto reading = readBytes(container, noteId, source);
+    auto reading = readBytes(container, learner, noteId, source);
     const std::optional<QByteArray> bytes = co_await std::move(reading);
     std::optional<QSize> size;
     if (bytes) {

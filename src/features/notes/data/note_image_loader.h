@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/account_guard.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
@@ -35,13 +37,16 @@ public:
     static inline const QString kMissing = QStringLiteral("[图片文件不存在]");
     static inline const QString kUnreadable = QStringLiteral("[图片读取失败]");
 
-    // The picture for `source` of note `noteId`, or its message. Never throws.
-    static QCoro::Task<NoteImageResult> load(QPointer<ProviderContainer> container, QString noteId, QString source);
+    // The picture for `source` of note `noteId`, or its message; an attachment only the service
+    // holds is asked for `learner` (the guard of the screen's key: `resolveAttachmentBytes`). Never
+    // throws.
+    static QCoro::Task<NoteImageResult> load(
+        QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString source);
 
     // The bytes of a local file (inside the storage root) or an attachment; none for web addresses,
     // missing files and failures. No web address is fetched here.
     static QCoro::Task<std::optional<QByteArray>> readBytes(
-        QPointer<ProviderContainer> container, QString noteId, QString source);
+        QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString source);
 
     // The pixel size of decodable bytes; none when they do not decode.
     static std::optional<QSize> decodeSizeOf(const QByteArray& bytes);
@@ -49,7 +54,7 @@ public:
     // The pixel size of an image, determined once per note and source for the whole run (a failed
     // determination included).
     static QCoro::Task<std::optional<QSize>> cachedSize(
-        QPointer<ProviderContainer> container, QString noteId, QString source);
+        QPointer<ProviderContainer> container, AccountGuard learner, QString noteId, QString source);
     // A size already determined, without waiting.
     static std::optional<std::optional<QSize>> knownSize(const QString& noteId, const QString& source);
 

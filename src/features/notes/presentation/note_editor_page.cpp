@@ -9,6 +9,7 @@
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
+#include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/editor_text.h"
@@ -153,6 +154,7 @@ void NoteEditorPage::setupBody()
     auto* previewColumn = new QVBoxLayout(_previewPage);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     _preview = new NotePreviewView(_context.container, nullptr, _previewPage);
+    _preview->images()->setLearner(_account);
     previewColumn->addWidget(_preview);
     _emptyPreview = new QLabel(kEditorPageEmpty, _previewPage);
     _emptyPreview->setAlignment(Qt::AlignCenter);
@@ -354,7 +356,7 @@ QCoro::Task<> NoteEditorPage::save()
             co_return;
         }
         showMessage(kEditorPageSaved);
-        _context.container->invalidate(libraryItemsProvider(std::nullopt));
+        _context.container->invalidate(libraryItemsProvider({ _learner.key(), std::nullopt }));
     } catch (...) {
         if (self) {
             showMessage(kEditorPageSaveFailed + errorText(std::current_exception()));

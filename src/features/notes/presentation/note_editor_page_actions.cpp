@@ -78,7 +78,7 @@ std::optional<NoteImageBlock> NoteEditorPage::locateImage(const QString& src) co
 QCoro::Task<> NoteEditorPage::editImageStyle(QString src, QString alt, NoteImageStyle style)
 {
     const QPointer<NoteEditorPage> self = this;
-    auto showing = showNoteImageEditorSheet(this, alt, _docId, style, _context.container, src);
+    auto showing = showNoteImageEditorSheet(this, alt, _docId, style, _context.container, _account, src);
     const std::optional<NoteImageStyle> chosen = co_await std::move(showing);
     if (!self || !chosen) {
         co_return;

@@ -12,6 +12,7 @@
 #include "features/notes/presentation/editor/note_editor_style.h"
 #include "features/notes/presentation/editor/note_locked_overlay.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
+#include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
@@ -127,7 +128,11 @@ NotesEditorView::NotesEditorView(
     connect(_session, &NoteEditorSession::stateChanged, failureText,
         [this, failureText] { failureText->setText(kEditorLoadFailed + _session->loadError().value_or(QString())); });
     if (container) {
-        _learner = LearnerWatcher(*container, this, [this] { _session->followLearner(_learner.key().guard()); });
+        _learner = LearnerWatcher(*container, this, [this] {
+            _session->followLearner(_learner.key());
+            _previewView->images()->setLearner(_learner.key().guard());
+        });
+        _previewView->images()->setLearner(_learner.key().guard());
     }
     refresh();
 }
@@ -185,7 +190,7 @@ void NotesEditorView::setNote(const QString& noteId, std::optional<qint64> folde
     const bool wordChanged = wordToLocate != _wordToLocate;
     _wordToLocate = wordToLocate;
     if (same) {
-        _session->open(noteId, folderId);
+        _session->open(noteId, folderId, _learner.key());
         if (wordChanged && !_session->isLoading()) {
             _previewView->setWordToLocate(_wordToLocate, _preview);
         }
@@ -193,7 +198,7 @@ void NotesEditorView::setNote(const QString& noteId, std::optional<qint64> folde
     }
     _preview = true;
     _focusPending.reset();
-    _session->open(noteId, folderId);
+    _session->open(noteId, folderId, _learner.key());
     refresh();
 }
 

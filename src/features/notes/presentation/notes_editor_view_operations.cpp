@@ -108,7 +108,8 @@ void NotesEditorView::deleteImageBlock(const NoteImageBlock& block)
 QCoro::Task<> NotesEditorView::editImageStyle(NoteImageBlock block)
 {
     const QPointer<NotesEditorView> self = this;
-    auto showing = showNoteImageEditorSheet(this, block.alt, _session->noteId(), block.style, _container, block.src);
+    auto showing = showNoteImageEditorSheet(
+        this, block.alt, _session->noteId(), block.style, _container, _learner.key().guard(), block.src);
     const std::optional<NoteImageStyle> style = co_await std::move(showing);
     if (self && style) {
         self->replaceImageLine(block, block.toMarkdown(*style));

@@ -55,7 +55,8 @@ ShootPreviewPage::ShootPreviewPage(PageContext context, QByteArray bytes, Learne
     column->addWidget(_panel);
 
     if (_context.container) {
-        _recordLocation = _context.container->read(shootSettingsProvider).autoLocation;
+        // The choice of the learner who took the photo.
+        _recordLocation = _context.container->read(shootSettingsProvider(_learner)).autoLocation;
     }
     _panel->setRecordLocation(_recordLocation);
     connect(_panel, &ShootPreviewPanel::recordLocationToggled, this, [this](bool on) { _recordLocation = on; });
@@ -192,7 +193,7 @@ QCoro::Task<> ShootPreviewPage::save(ShootMode mode)
         const std::optional<QString> place
             = _recordLocation && !typed.isEmpty() ? std::optional<QString>(typed) : std::nullopt;
         // The style is read now: one changed on the settings page meanwhile applies.
-        const ShootStyle style = container->read(shootSettingsProvider).style;
+        const ShootStyle style = container->read(shootSettingsProvider(key)).style;
         const QDateTime now = container->read(clockProvider)->now();
         auto capturing = store->captureImage(place, _bytes, mode, now, style, userId);
         result = co_await std::move(capturing);

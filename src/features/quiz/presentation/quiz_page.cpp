@@ -239,7 +239,7 @@ QCoro::Task<> QuizPage::generate()
     // learner's client, and taken in only while that learner holds the session.
     const AccountGuard learner = _learner.key().guard();
     _quizLearner = learner;
-    _quizRemote = studyRemoteFor(*_context.container, learner);
+    _quizRemote = _context.container->read(studyRemoteProvider(_learner.key()));
     QuizGenerator generator(_quizRemote, _context.container->read(clockProvider));
     std::optional<std::vector<QuizQuestion>> questions;
     std::optional<QString> failure;

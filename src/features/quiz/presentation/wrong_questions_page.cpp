@@ -174,7 +174,7 @@ QCoro::Task<> WrongQuestionsPage::load()
     render();
     QPointer<WrongQuestionsPage> self = this;
     // The book of the learner the page was told of, asked with their token.
-    const std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
+    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     _bookRemote = remote;
     QCoro::Task<AsyncValue<std::vector<WrongQuestionItem>>> listing = captureAsync(remote->listWrongQuestions());
     AsyncValue<std::vector<WrongQuestionItem>> loaded = co_await std::move(listing);

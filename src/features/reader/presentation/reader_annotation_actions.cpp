@@ -1,5 +1,6 @@
 #include "features/reader/presentation/reader_annotation_actions.h"
 
+#include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
 #include "features/annotations/annotation_providers.h"
@@ -11,6 +12,11 @@
 #include "features/tablet/tablet_providers.h"
 #include "shared/widgets/confirm_delete.h"
 #include "shared/widgets/edit_dialog.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace kestrine {
 
@@ -57,11 +63,52 @@ QCoro::Task<> readerAddCard(std::shared_ptr<StudyRepository> repository, QString
     co_await std::move(adding);
 }
 
+using ReaderNoteForm = std::shared_ptr<QPointer<AnnotationEditorForm>>;
+using ReaderCardForm = std::shared_ptr<QPointer<CollectCardForm>>;
+
+const QString kReaderHeldNote = QStringLiteral("批注");
+const QString kReaderHeldCard = QStringLiteral("收藏的词句卡片");
+
+QString readerPassagePlace(const char* kind, const QString& documentId, const ReaderPassage& passage)
+{
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(QString::fromLatin1(kind), documentId, QString::number(passage.start), QString::number(passage.end));
+}
+
+// What is typed in an annotation editor and differs from what it opened with.
+HeldWork::Hooks readerNoteHooks(ReaderNoteForm form, QString openedWith)
+{
+    return { .held = [form, openedWith]() -> std::optional<Json> {
+                if (!*form || (*form)->note() == openedWith || (*form)->note().trimmed().isEmpty()) {
+                    return std::nullopt;
+                }
+                return Json { { "note", (*form)->note().toStdString() }, { "type", int((*form)->type()) } };
+            },
+        .clear =
+            [form] {
+                if (*form) {
+                    (*form)->noteField()->clear();
+                }
+            },
+        .restore =
+            [form](const Json& draft) {
+                if (!*form) {
+                    return;
+                }
+                (*form)->noteField()->setPlainText(json::readString(draft, "note"));
+                const qint64 type = json::readInt(draft, "type");
+                for (AnnotationType known : kAnnotationTypes) {
+                    if (qint64(known) == type) {
+                        (*form)->chip(known)->click();
+                    }
+                }
+            } };
+}
+
 // The editor's save: the form's note and type handed to `save`.
-EditDialog* readerAnnotationEditor(const QString& title, const QString& note, AnnotationType type,
+EditDialog* readerAnnotationEditor(const QString& title, const QString& note, AnnotationType type, ReaderNoteForm form,
     std::function<QCoro::Task<>(QString, AnnotationType)> save)
 {
-    auto form = std::make_shared<QPointer<AnnotationEditorForm>>();
     return new EditDialog(
         title,
         [form, note, type](EditDialog& dialog) -> QWidget* {
@@ -83,7 +130,18 @@ ReaderAnnotationActions::ReaderAnnotationActions(QString documentId, qint64 owne
 {
     if (_context.container) {
         // Its study work is the learner's the reader was told of last.
-        _learner = LearnerWatcher(*_context.container, this);
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+    }
+}
+
+void ReaderAnnotationActions::learnerChanged()
+{
+    if (_editorHeld) {
+        _editorHeld->learnerChanged();
+    }
+    if (_editor) {
+        // Opened on the passage of the learner before: the next learner is shown nothing of it.
+        OverlayHost::close(_editor.data(), false);
     }
 }
 
@@ -108,10 +166,14 @@ void ReaderAnnotationActions::add(const QString& text, const ReaderSelection& se
     const ReaderPassage passage = readerPassage(text, selection);
     const QString documentId = _documentId;
     const qint64 owner = _ownerId;
-    openEditor(readerAnnotationEditor(kAddTitle, QString(), AnnotationType::understanding,
-        [repository, documentId, owner, passage](QString note, AnnotationType type) {
-            return readerCreateAnnotation(repository, documentId, owner, passage, note, type);
-        }));
+    auto form = std::make_shared<QPointer<AnnotationEditorForm>>();
+    openEditor(readerAnnotationEditor(kAddTitle, QString(), AnnotationType::understanding, form,
+                   [repository, documentId, owner, passage](QString note, AnnotationType type) {
+                       return readerCreateAnnotation(repository, documentId, owner, passage, note, type);
+                   }),
+        { readerPassagePlace("annotation", documentId, passage), kReaderHeldNote,
+            locations::document(documentId).read(passage.start) },
+        readerNoteHooks(form, QString()));
 }
 
 QCoro::Task<> ReaderAnnotationActions::highlight(QString text, ReaderSelection selection)
@@ -143,20 +205,31 @@ void ReaderAnnotationActions::edit(const LearningAnnotation& annotation)
     }
     auto repository = _context.container->read(annotationRepositoryProvider(_learner.key()));
     const QString id = annotation.id;
-    openEditor(readerAnnotationEditor(
-        kEditTitle, annotation.note, annotation.type, [repository, id](QString note, AnnotationType type) {
-            return readerUpdateAnnotation(repository, id, note, type);
-        }));
+    auto form = std::make_shared<QPointer<AnnotationEditorForm>>();
+    openEditor(readerAnnotationEditor(kEditTitle, annotation.note, annotation.type, form,
+                   [repository, id](QString note, AnnotationType type) {
+                       return readerUpdateAnnotation(repository, id, note, type);
+                   }),
+        { QStringLiteral("annotation-edit:") + id, kReaderHeldNote,
+            locations::document(_documentId).read(annotation.startOffset) },
+        readerNoteHooks(form, annotation.note));
 }
 
-QCoro::Task<> ReaderAnnotationActions::openEditor(EditDialog* dialog)
+QCoro::Task<> ReaderAnnotationActions::openEditor(EditDialog* dialog, HeldWork::Place place, HeldWork::Hooks hooks)
 {
     OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(_host);
     if (!host) {
         delete dialog;
         co_return;
     }
+    QPointer<ReaderAnnotationActions> self = this;
     QCoro::Task<std::optional<bool>> shown = EditDialog::open(*host, dialog);
+    if (_context.container) {
+        // Built with the dialog's form: what is typed there is the learner's the reader was told of.
+        _editor = dialog;
+        _editorHeld = new HeldWork(_context, dialog, nullptr, _learner, std::move(place), std::move(hooks));
+        _editorHeld->offer();
+    }
     co_await std::move(shown);
 }
 
@@ -194,7 +267,7 @@ void ReaderAnnotationActions::collect(const QString& text, const ReaderSelection
     auto repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const ReaderPassage passage = readerPassage(text, selection);
     const QString documentId = _documentId;
-    auto form = std::make_shared<QPointer<CollectCardForm>>();
+    ReaderCardForm form = std::make_shared<QPointer<CollectCardForm>>();
     auto* dialog = new EditDialog(
         kCollectTitle,
         [form, passage](EditDialog& owner) -> QWidget* {
@@ -205,7 +278,34 @@ void ReaderAnnotationActions::collect(const QString& text, const ReaderSelection
         [form, repository, documentId, passage]() -> QCoro::Task<> {
             return readerAddCard(repository, documentId, passage, (*form)->answer(), (*form)->kind());
         });
-    openEditor(dialog);
+    HeldWork::Hooks hooks {
+        .held = [form]() -> std::optional<Json> {
+            if (!*form || (*form)->answer().trimmed().isEmpty()) {
+                return std::nullopt;
+            }
+            return Json { { "answer", (*form)->answer().toStdString() }, { "kind", (*form)->kind().toStdString() } };
+        },
+        .clear =
+            [form] {
+                if (*form) {
+                    (*form)->answerField()->clear();
+                }
+            },
+        .restore =
+            [form](const Json& draft) {
+                if (*form) {
+                    (*form)->answerField()->setPlainText(json::readString(draft, "answer"));
+                    const int kind = (*form)->kindBox()->findData(json::readString(draft, "kind"));
+                    if (kind >= 0) {
+                        (*form)->kindBox()->setCurrentIndex(kind);
+                    }
+                }
+            }
+    };
+    openEditor(dialog,
+        { readerPassagePlace("card", documentId, passage), kReaderHeldCard,
+            locations::document(documentId).read(passage.start) },
+        std::move(hooks));
 }
 
 void ReaderAnnotationActions::ink(const QString& text, const ReaderSelection& selection)

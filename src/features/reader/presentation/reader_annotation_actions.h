@@ -4,6 +4,7 @@
 #include "core/session/learner_watcher.h"
 #include "features/annotations/domain/learning_annotation.h"
 #include "features/reader/domain/reader_selection.h"
+#include "shared/held_work/held_work.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +18,10 @@ class EditDialog;
 
 // What the reader does with a selection and with the learner's annotations: highlight, annotate,
 // edit, delete, collect into a study card, write an ink note. Each action takes the text and the
-// selection as they are when it starts; a later change of the selection does not touch it.
+// selection as they are when it starts; a later change of the selection does not touch it. An
+// editor (an annotation, a card) is the learner's it was opened for: when another learner uses the
+// application, what was typed in it is kept as that learner's draft (`HeldWork`) and the editor
+// closes; opening the same editor again offers the draft back.
 class ReaderAnnotationActions final : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +51,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> highlight(QString quote, ReaderSelection selection);
-    QCoro::Task<> openEditor(EditDialog* dialog);
+    QCoro::Task<> openEditor(EditDialog* dialog, HeldWork::Place place, HeldWork::Hooks hooks);
+    void learnerChanged();
     QCoro::Task<> confirmRemove(LearningAnnotation annotation);
     QCoro::Task<> pushInk(QString quote, qint64 start);
     void setBusy(bool busy);
@@ -58,6 +63,9 @@ private:
     LearnerWatcher _learner;
     QPointer<QWidget> _host;
     bool _busy = false;
+    // The editor open now, and what keeps what is typed in it.
+    QPointer<EditDialog> _editor;
+    QPointer<HeldWork> _editorHeld;
 };
 
 } // namespace kestrine

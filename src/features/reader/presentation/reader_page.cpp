@@ -51,6 +51,9 @@ ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::op
     // The document, its annotations and chapters shown are the learner's told of last; the reading
     // position and time go to the learner the page was opened for.
     _learner = LearnerWatcher(*_context.container, this, [this] {
+        // Nothing of the text shown before is read aloud, cut or quoted for the next learner.
+        _text.clear();
+        _selection = ReaderSelection {};
         watchLearnersData();
         scheduleRefresh();
     });

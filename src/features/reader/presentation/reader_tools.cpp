@@ -21,11 +21,28 @@ ReaderTools::ReaderTools(QString documentId, PageContext context, QWidget* host)
     , _documentId(std::move(documentId))
     , _context(context)
     , _host(host)
+    , _container(context.container)
 {
     if (_context.container) {
         // Its study work is the learner's the reader was told of last.
         _learner = LearnerWatcher(*_context.container, this);
     }
+}
+
+ReaderTools::~ReaderTools()
+{
+    // Closing the reader stops the speech it started (the learner's text does not outlive the page).
+    if (_container && _spokeAt) {
+        _container->notifier(readerTtsProvider).stopIfLatest(*_spokeAt);
+    }
+}
+
+void ReaderTools::speak(const QString& text)
+{
+    ReaderTtsController& tts = _container->notifier(readerTtsProvider);
+    tts.speak(text);
+    _spokeAt = tts.generation();
+    _spoken = text;
 }
 
 double ReaderTools::nextRate(double current)
@@ -82,16 +99,15 @@ void ReaderTools::readAloud(const QString& text, const ReaderSelection& selectio
     if (!_context.container) {
         return;
     }
-    ReaderTtsController& tts = _context.container->notifier(readerTtsProvider);
     if (_context.container->read(readerTtsProvider).speaking) {
-        tts.stop();
+        _context.container->notifier(readerTtsProvider).stop();
         return;
     }
-    if (selection.isRange() && selection.start < text.size()) {
-        tts.speak(text.mid(selection.start));
-    } else {
-        tts.speak(text);
+    // The text is the learner's the reader was told of: spoken only while they use the application.
+    if (!_learner.key().guard().holds()) {
+        return;
     }
+    speak(selection.isRange() && selection.start < text.size() ? text.mid(selection.start) : text);
 }
 
 QCoro::Task<> ReaderTools::changeRate(QString text)
@@ -99,14 +115,20 @@ QCoro::Task<> ReaderTools::changeRate(QString text)
     if (!_context.container) {
         co_return;
     }
+    QPointer<ReaderTools> self = this;
     QPointer<ProviderContainer> container = _context.container;
     const ReaderTtsState before = container->read(readerTtsProvider);
+    // Speech this reader started goes on from its text; any other speech gives way to this reader's
+    // text (never another screen's, nor another learner's).
+    const bool ours = _spokeAt && *_spokeAt == container->notifier(readerTtsProvider).generation();
+    const QString again = ours && !before.text.isEmpty() && before.text == _spoken ? before.text : text;
+    const LearnerKey learner = _learner.key();
     QCoro::Task<> changing = container->notifier(readerTtsProvider).setRate(nextRate(before.rate));
     co_await std::move(changing);
-    if (!container || !before.speaking) {
+    if (!self || !container || !before.speaking || !learner.guard().holds() || !(learner == _learner.key())) {
         co_return;
     }
-    container->notifier(readerTtsProvider).speak(before.text.isEmpty() ? text : before.text);
+    speak(again);
 }
 
 void ReaderTools::openStudy()

@@ -38,6 +38,7 @@ public:
     static constexpr double kRates[] = { 0.75, 1.0, 1.25, 1.5 };
 
     ReaderTools(QString documentId, PageContext context, QWidget* host);
+    ~ReaderTools() override;
     Q_DISABLE_COPY_MOVE(ReaderTools)
 
     // The next speech rate of the cycle 0.75, 1.0, 1.25, 1.5 after `current`.
@@ -51,7 +52,8 @@ public:
 
     // Stops speech, or speaks from the selection's start (when it lies in the text) or the whole text.
     void readAloud(const QString& text, const ReaderSelection& selection);
-    // Moves to the next rate; speech that ran goes on from the same text at the new rate.
+    // Moves to the next rate; speech this reader started goes on from the same text at the new rate,
+    // and any other speech that ran gives way to `text`, this reader's.
     QCoro::Task<> changeRate(QString text);
     void openStudy();
     void openCards();
@@ -71,6 +73,7 @@ Q_SIGNALS:
     void seekRequested(qint64 offset);
 
 private:
+    void speak(const QString& text);
     QCoro::Task<std::optional<qint64>> pushForOffset(PageViewBuilder builder);
     QCoro::Task<> openAndSeek(QCoro::Task<std::optional<qint64>> opening);
 
@@ -78,6 +81,10 @@ private:
     PageContext _context;
     LearnerWatcher _learner;
     QPointer<QWidget> _host;
+    QPointer<ProviderContainer> _container;
+    // The speech this reader started last (the controller's generation then) and its text.
+    std::optional<int> _spokeAt;
+    QString _spoken;
 };
 
 } // namespace kestrine

@@ -61,11 +61,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
         _sessionSubscription = _context.container->listen(
             sessionControllerProvider, [this](const auto&, const auto&) { showSession(); });
         // Another learner's page: that learner's values, and no picture picked by the one before.
-        _learner = LearnerWatcher(*_context.container, this, [this] {
-            _pendingAvatar.reset();
-            loadUserData();
-            showAvatar();
-        });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+        setupHeldWork();
     }
     showSession();
     // The form shows its starting values first; the reload runs once the page is up.
@@ -292,6 +289,9 @@ QCoro::Task<> SettingsPage::refreshAndLoad()
     loadUserData();
     _loaded = true;
     Q_EMIT loaded();
+    if (_held) {
+        _held->offer();
+    }
 }
 
 QCoro::Task<> SettingsPage::pickAvatar()
@@ -342,7 +342,8 @@ QCoro::Task<> SettingsPage::saveProfile()
     const ProfileValues saved = currentProfile();
     std::optional<PendingAvatar> pending = _pendingAvatar;
     // The picture and the profile are the learner's who saved, also after the upload waited.
-    const AccountGuard learner = _learner.key().guard();
+    const LearnerKey key = _learner.key();
+    const AccountGuard learner = key.guard();
     std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
     std::exception_ptr failure;
     try {
@@ -359,6 +360,10 @@ QCoro::Task<> SettingsPage::saveProfile()
     }
     if (!self) {
         co_return;
+    }
+    if (!failure) {
+        // A draft of the profile kept meanwhile is spent.
+        _held->saved(key);
     }
     if (failure) {
         // The picked picture stays, so the next save sends it again.

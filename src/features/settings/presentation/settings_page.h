@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/learner_watcher.h"
 #include "features/settings/domain/llm_settings_form.h"
+#include "shared/held_work/held_work.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -31,7 +32,9 @@ struct UserSession;
 // The learner's account settings on "/profile/settings": profile and avatar, English level,
 // password and language-model settings, each sent to the service through the session controller
 // or the account client. Outcomes show in message cards on the page. Without an account it asks
-// the learner to sign in.
+// the learner to sign in. When another learner uses the application, the profile the learner before
+// edited and did not save (nickname, level, a picked picture) is kept as their draft (`HeldWork`)
+// and offered back on this page; passwords and language-model settings are never kept (told).
 class SettingsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +61,7 @@ public:
     // The reload at opening has ended and filled the form.
     bool hasLoaded() const { return _loaded; }
     bool isBusy() const { return _profileBusy || _resetBusy || _passwordBusy || _llmBusy || _picking; }
+    HeldWork* heldWork() const { return _held; }
 
     // Reloads the user from the service (a failure is ignored) and fills the form from the session.
     QCoro::Task<> refreshAndLoad();
@@ -102,10 +106,17 @@ private:
     QString resolveImageUrl(const QString& path) const;
     void setPageMessages(std::optional<QString> success, std::optional<QString> error);
     void setProfileBusy(bool busy);
+    // The learner's unsaved profile for their draft, and what is never kept.
+    void setupHeldWork();
+    void learnerChanged();
+    std::optional<Json> heldProfile() const;
+    std::optional<QString> unkeptFields() const;
+    void restoreProfile(const Json& draft);
 
     PageContext _context;
     ProviderSubscription _sessionSubscription;
     LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
     ProfileValues _loadedProfile;
     LlmSettingsValues _loadedLlm;
     std::optional<PendingAvatar> _pendingAvatar;

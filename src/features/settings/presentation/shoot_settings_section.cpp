@@ -57,24 +57,39 @@ ShootSettingsSection::ShootSettingsSection(ProviderContainer* container, QWidget
     body()->addWidget(_style);
 
     if (_container) {
-        _subscription = _container->listen(shootSettingsProvider, [this](const auto&, const auto&) { showSettings(); });
+        // The settings shown and changed are the learner's the section was told of last.
+        _learner = LearnerWatcher(*_container, this, [this] {
+            follow();
+            showSettings();
+        });
+        follow();
     }
     showSettings();
     connect(_autoLocation, &ToggleSwitch::toggled, this, [this](bool on) {
         if (_container) {
-            _container->notifier(shootSettingsProvider).setAutoLocation(on);
+            _container->notifier(shootSettingsProvider(_learner.key())).setAutoLocation(on);
+            showSettings();
         }
     });
     connect(_style, &QComboBox::activated, this, [this](int index) {
         if (_container) {
-            _container->notifier(shootSettingsProvider).setStyle(ShootStyle(_style->itemData(index).toInt()));
+            _container->notifier(shootSettingsProvider(_learner.key()))
+                .setStyle(ShootStyle(_style->itemData(index).toInt()));
+            showSettings();
         }
     });
 }
 
+void ShootSettingsSection::follow()
+{
+    _subscription = _container->listen(
+        shootSettingsProvider(_learner.key()), [this](const auto&, const auto&) { showSettings(); });
+}
+
 void ShootSettingsSection::showSettings()
 {
-    const ShootSettings settings = _container ? _container->read(shootSettingsProvider) : ShootSettings {};
+    const ShootSettings settings
+        = _container ? _container->read(shootSettingsProvider(_learner.key())) : ShootSettings {};
     const QSignalBlocker quietSwitch(_autoLocation);
     _autoLocation->setChecked(settings.autoLocation);
     _style->setCurrentIndex(_style->findData(int(settings.style)));

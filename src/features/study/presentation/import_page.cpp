@@ -56,6 +56,7 @@ const QString kImportFailed = QStringLiteral("导入失败，请检查来源、�
 // An import of a learner whose session has ended: the sentence of the guard follows.
 const QString kImportStopped = QStringLiteral("导入失败：");
 const QString kImportSaveFailed = QStringLiteral("保存失败，输入已保留，请重试");
+const QString kImportHeldWhat = QStringLiteral("导入与校对的内容");
 const QString kImportFileTypes = QStringLiteral("PDF、DOCX、TXT、MD");
 
 constexpr int kImportMaxWidth = 1000;
@@ -107,8 +108,63 @@ ImportPage::ImportPage(QString notebookId, PageContext context, QWidget* parent)
     setupForm(scroll->content());
     layout->addWidget(scroll, 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this] { dropInput(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] {
+            _held->learnerChanged();
+            _held->offer();
+        });
+        _held = new HeldWork(_context, this, this, _learner,
+            { QStringLiteral("study-import:") + _notebookId, kImportHeldWhat,
+                locations::notebook(_notebookId).import() },
+            { .held = [this] { return heldInput(); },
+                .clear = [this] { dropInput(); },
+                .restore = [this](const Json& draft) { restoreInput(draft); } });
+        QMetaObject::invokeMethod(
+            this, [this] { _held->offer(); }, Qt::QueuedConnection);
     }
+    render();
+}
+
+std::optional<Json> ImportPage::heldInput() const
+{
+    const QString url = _urlField->text();
+    const QString title = _titleField->text();
+    const QString text = editorText(*_textField);
+    if (_saved || (url.trimmed().isEmpty() && title.trimmed().isEmpty() && text.trimmed().isEmpty() && !_imported)) {
+        return std::nullopt;
+    }
+    Json draft { { "url", url.toStdString() }, { "title", title.toStdString() }, { "text", text.toStdString() },
+        { "kind", _kind.toStdString() } };
+    if (_imported) {
+        // What was fetched or read, with the file's bytes, so the document is saved as it would have been.
+        draft["imported"] = Json { { "title", _imported->title.toStdString() },
+            { "content", _imported->content.toStdString() }, { "source", _imported->source.toStdString() },
+            { "fileName", _imported->fileName.value_or(QString()).toStdString() },
+            { "bytes", _imported->bytes ? _imported->bytes->toBase64().toStdString() : std::string() } };
+    }
+    return draft;
+}
+
+void ImportPage::restoreInput(const Json& draft)
+{
+    _urlField->setText(json::readString(draft, "url"));
+    _titleField->setText(json::readString(draft, "title"));
+    _textField->setPlainText(json::readString(draft, "text"));
+    _kind = json::readString(draft, "kind", QStringLiteral("text"));
+    _imported.reset();
+    if (const Json* imported = json::readObject(draft, "imported")) {
+        ImportedText text;
+        text.title = json::readString(*imported, "title");
+        text.content = json::readString(*imported, "content");
+        text.source = json::readString(*imported, "source");
+        const QString fileName = json::readString(*imported, "fileName");
+        const QByteArray bytes = QByteArray::fromBase64(json::readString(*imported, "bytes").toLatin1());
+        if (!fileName.isEmpty()) {
+            text.fileName = fileName;
+            text.bytes = bytes;
+        }
+        _imported = std::move(text);
+    }
+    _errorText.reset();
     render();
 }
 
@@ -263,7 +319,7 @@ void ImportPage::startFetch()
     if (!_context.container) {
         return;
     }
-    std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
+    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     const QString address = _urlField->text().trimmed();
     load([remote, address]() { return remote->url(address); }, QStringLiteral("url"), _input);
 }
@@ -337,7 +393,7 @@ QCoro::Task<> ImportPage::pickFile()
     const quint64 input = _input;
     // The file goes to the service for the learner who pressed, whoever holds the session when the
     // dialog closes.
-    std::shared_ptr<StudyRemote> remote = studyRemoteFor(*_context.container, _learner.key().guard());
+    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider(_learner.key()));
     std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
     std::optional<QString> path;
     bool failed = !selector;
@@ -393,7 +449,8 @@ QCoro::Task<> ImportPage::save()
     render();
     QPointer<ImportPage> self = this;
     const quint64 input = _input;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
+    const LearnerKey learner = _learner.key();
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(learner));
     const QString title = _titleField->text();
     const QString text = editorText(*_textField);
     StudyRepository::ImportSource source;
@@ -417,12 +474,17 @@ QCoro::Task<> ImportPage::save()
         co_return;
     }
     _busy = false;
+    if (documentId) {
+        // A draft kept of it meanwhile is spent.
+        _held->saved(learner);
+    }
     if (input != _input) {
         // Saved (or not) for the learner before: the page is the next one's, with nothing to show.
         render();
         co_return;
     }
     if (documentId) {
+        _saved = true;
         render();
         if (_context.navigator) {
             _context.navigator->replace(locations::document(*documentId).study());

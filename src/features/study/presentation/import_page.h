@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/session/learner_watcher.h"
 #include "features/study/domain/study_models.h"
+#include "shared/held_work/held_work.h"
 
 #include <QWidget>
 
@@ -24,8 +25,9 @@ class LinearProgressBar;
 // Brings a text into a notebook as a new learning document: fetched from a web page, read from a
 // file or pasted, then proof-read (title and text) and saved with its draft chapters; the study
 // page of the new document replaces this one. Nothing is analysed here. What one learner typed or
-// brought in goes from the page when another uses the application (the notebook stays the first
-// one's, so the other's saves are refused).
+// brought in goes from the page when another uses the application, kept as the first one's draft
+// (`HeldWork`) and offered back when they open the page again (the notebook stays the first one's,
+// so the other's saves are refused).
 class ImportPage final : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ public:
     QPushButton* fetchButton() const { return _fetchButton; }
     QPushButton* fileButton() const { return _fileButton; }
     QPushButton* saveButton() const { return _saveButton; }
+    HeldWork* heldWork() const { return _held; }
 
 private:
     void setupForm(QWidget* form);
@@ -53,6 +56,9 @@ private:
     void setupOriginal(QWidget* form);
     void render();
     void updateCount();
+    // What the learner typed or brought in and has not saved, for their draft.
+    std::optional<Json> heldInput() const;
+    void restoreInput(const Json& draft);
 
     void startFetch();
     void startFile();
@@ -89,7 +95,10 @@ private:
     std::optional<QString> _errorText;
     // Raised when the input goes for another learner.
     quint64 _input = 0;
+    // The input was saved as a document (the page goes to it).
+    bool _saved = false;
     LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
 };
 
 } // namespace kestrine

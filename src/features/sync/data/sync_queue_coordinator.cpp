@@ -140,15 +140,32 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
 } // namespace
 
 SyncQueueCoordinator::SyncQueueCoordinator(ProviderContainer& container)
-    : _flush([access = QPointer<ProviderContainer>(&container)] { return flushOnce(access); })
+    : _container(&container)
+    , _flush([access = QPointer<ProviderContainer>(&container)] { return flushOnce(access); })
     , _pull([access = QPointer<ProviderContainer>(&container)] { return pullOnce(access); })
 {
+}
+
+QCoro::Task<int> SyncQueueCoordinator::retryErrors()
+{
+    const QPointer<ProviderContainer> container = _container;
+    const std::optional<AccountGuard> guard
+        = container ? AccountGuard::ofSession(*container, BackgroundWork()) : std::nullopt;
+    auto entering = coordinatorEnter(container, guard);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return 0;
+    }
+    const SyncQueueStore queue(container->read(appDatabaseProvider), container->read(clockProvider));
+    auto resetting = queue.resetErrors(guard->ownerId());
+    co_return co_await std::move(resetting);
 }
 
 QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderContainer> container)
 {
     SyncFlushResult result;
-    const std::optional<AccountGuard> guard = container ? AccountGuard::ofSession(*container) : std::nullopt;
+    const std::optional<AccountGuard> guard
+        = container ? AccountGuard::ofSession(*container, BackgroundWork()) : std::nullopt;
     auto entering = coordinatorEnter(container, guard);
     const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
     if (!pass) {
@@ -174,7 +191,8 @@ QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderCont
     SyncPullResult result;
     // The pull belongs to the account signed in when it starts: it asks for that account's library
     // only, and writes nothing once that account's session is over.
-    const std::optional<AccountGuard> guard = container ? AccountGuard::ofSession(*container) : std::nullopt;
+    const std::optional<AccountGuard> guard
+        = container ? AccountGuard::ofSession(*container, BackgroundWork()) : std::nullopt;
     auto entering = coordinatorEnter(container, guard);
     const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
     if (!pass) {

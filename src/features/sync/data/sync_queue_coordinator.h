@@ -28,10 +28,16 @@ public:
     bool isFlushing() const { return _flush.isRunning(); }
     bool isPulling() const { return _pull.isRunning(); }
 
+    // Gives every task of the account signed in that gave up back to pending with no attempts (once
+    // a restore is out of the way, while that account holds the session); how many. Another
+    // account's wait for it to reset them. Starts no flush.
+    QCoro::Task<int> retryErrors();
+
 private:
     static QCoro::Task<SyncFlushResult> flushOnce(QPointer<ProviderContainer> container);
     static QCoro::Task<SyncPullResult> pullOnce(QPointer<ProviderContainer> container);
 
+    QPointer<ProviderContainer> _container;
     SingleFlight<SyncFlushResult> _flush;
     SingleFlight<SyncPullResult> _pull;
 };

@@ -7,6 +7,7 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/navigation/leave_guards.h"
+#include "core/navigation/locations.h"
 #include "features/tablet/domain/capture_draft.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/tablet_style.h"
@@ -47,6 +48,7 @@ const QString kCaptureTranscriptLabel = QStringLiteral("校对正文 / 手动转
 const QString kCaptureRawSection = QStringLiteral("对照原始识别结果");
 const QString kCaptureNoRaw = QStringLiteral("尚无 OCR 结果");
 const QString kCaptureImport = QStringLiteral("保存资料并分章");
+const QString kCaptureHeldWhat = QStringLiteral("拍照资料的标题和转录");
 const QString kCaptureMissingMark = QStringLiteral("（图片缺失）");
 constexpr int kCaptureTitleMax = 200;
 constexpr int kCaptureImageHeight = 280;
@@ -99,6 +101,10 @@ CapturePage::CapturePage(PageContext context, QString notebookId, QWidget* paren
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CapturePage::applicationStateChanged);
     if (_context.container) {
         _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+        _held = new HeldWork(_context, this, this, _learner,
+            { QStringLiteral("capture:") + _notebookId, kCaptureHeldWhat, locations::notebook(_notebookId).capture() },
+            { .held = [this] { return heldTyping(); },
+                .restore = [this](const Json& typing) { restoreTyping(typing); } });
     }
     sync();
     QMetaObject::invokeMethod(

@@ -5,6 +5,7 @@
 #include "core/platform/image_picker.h"
 #include "core/session/learner_watcher.h"
 #include "features/tablet/domain/tablet_models.h"
+#include "shared/held_work/held_work.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,8 +33,10 @@ class PanZoomImageView;
 // capture draft: restored on opening, saved 600 ms after typing, after every change of pages, when
 // the application leaves the foreground and before the page is left. Draft saves run one at a time
 // in the order asked. When another learner uses the application, the draft on the page goes (the
-// stored one stays its learner's) and the page restores the draft of the one who does now; a step
-// still under way for the learner before ends without touching the page.
+// stored one stays its learner's, and typing not yet stored is kept as that learner's held draft,
+// `HeldWork`, offered back once the page has restored their capture draft again) and the page
+// restores the draft of the one who does now; a step still under way for the learner before ends
+// without touching the page.
 class CapturePage final : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +62,8 @@ public:
     PanZoomImageView* imageView() const { return _image; }
     // Where the draft saves run one at a time; it outlives the page while a save still runs.
     std::shared_ptr<const KeyedAsyncLock> saveChain() const { return _saveChain; }
+    // What keeps typing not yet stored when the learner leaves.
+    HeldWork* heldWork() const { return _held; }
 
     QCoro::Task<> restore();
     QCoro::Task<> add(ImageSource source);
@@ -92,6 +97,9 @@ private:
     void transcriptEdited();
     void applicationStateChanged(Qt::ApplicationState state);
     void learnerChanged();
+    // Typing not yet stored in the capture draft (the title and every page's transcript).
+    std::optional<Json> heldTyping() const;
+    void restoreTyping(const Json& typing);
     QCoro::Task<> debounce(quint64 generation);
     // The one way a draft is stored; false when it failed (or throws nothing).
     QCoro::Task<bool> saveDraft();
@@ -119,6 +127,7 @@ private:
     // Raised for every other learner: a step begun before it ends without touching the page.
     quint64 _learnerGeneration = 0;
     LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
     quint64 _debounceGeneration = 0;
     bool _debouncePending = false;
     std::shared_ptr<KeyedAsyncLock> _saveChain;

@@ -129,6 +129,10 @@ QCoro::Task<> CapturePage::restore()
     }
     setBusy(false);
     Q_EMIT stepEnded();
+    if (draft && _held) {
+        // Typing the learner left unsaved, over the draft stored before it.
+        _held->offer();
+    }
 }
 
 QCoro::Task<bool> CapturePage::saveDraft()
@@ -182,8 +186,9 @@ QCoro::Task<bool> CapturePage::saveDraft()
 void CapturePage::learnerChanged()
 {
     ++_learnerGeneration;
-    // A pending typing save goes with the draft: the next learner's repository refuses this
-    // notebook's draft anyway.
+    // Typing not yet stored is kept as the learner's held draft before the page forgets it: the
+    // next learner's repository refuses this notebook's draft anyway.
+    _held->learnerChanged();
     ++_debounceGeneration;
     _debouncePending = false;
     _ready = false;
@@ -196,6 +201,39 @@ void CapturePage::learnerChanged()
     _message->clear();
     syncPages();
     restore();
+}
+
+std::optional<Json> CapturePage::heldTyping() const
+{
+    if (!_ready || !_debouncePending) {
+        return std::nullopt;
+    }
+    Json texts = Json::array();
+    for (const CapturedPage& page : _pages) {
+        texts.push_back(page.text.toStdString());
+    }
+    return Json { { "title", _title->text().toStdString() }, { "texts", std::move(texts) } };
+}
+
+void CapturePage::restoreTyping(const Json& typing)
+{
+    if (!_ready || _busy) {
+        return;
+    }
+    _filling = true;
+    _title->setText(json::readString(typing, "title"));
+    if (const Json* texts = json::readArray(typing, "texts")) {
+        for (size_t i = 0; i < texts->size() && i < _pages.size(); ++i) {
+            if ((*texts)[i].is_string()) {
+                _pages[i].text = QString::fromStdString((*texts)[i].get<std::string>());
+            }
+        }
+    }
+    _transcript->setPlainText(_pages.empty() ? QString() : _pages[size_t(_current)].text);
+    _filling = false;
+    sync();
+    // Stored as the capture draft, as typing is.
+    changed();
 }
 
 void CapturePage::changed()

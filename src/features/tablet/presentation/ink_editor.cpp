@@ -69,8 +69,10 @@ InkEditor::InkEditor(PageContext context, QString documentId, QString quote, qin
 {
     setObjectName(QStringLiteral("inkEditor"));
     if (_context.container) {
-        // The drawing is read and saved for the learner the editor was told of last.
-        _learner = LearnerWatcher(*_context.container, this);
+        // The drawing is read and saved for the learner the editor was told of: once another uses
+        // the application, the strokes are kept as the first one's draft and the editor closes.
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
+        setupHeldWork();
     }
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -95,9 +97,9 @@ InkEditor::InkEditor(PageContext context, QString documentId, QString quote, qin
     auto* body = new QVBoxLayout();
     body->setContentsMargins(16, 8, 16, 12);
     body->setSpacing(8);
-    auto* quoteLabel = new ElidedLabel(2, this);
-    quoteLabel->setText(_quote);
-    body->addWidget(quoteLabel);
+    _quoteLabel = new ElidedLabel(2, this);
+    _quoteLabel->setText(_quote);
+    body->addWidget(_quoteLabel);
     auto* tools = new QWidget(this);
     setupTools(tools);
     body->addWidget(tools);
@@ -225,6 +227,9 @@ QCoro::Task<> InkEditor::load()
     _canvas->redraw();
     sync();
     Q_EMIT loaded();
+    if (_held && !_loadErrorText) {
+        _held->offer();
+    }
 }
 
 void InkEditor::down(const InkPointerInput& input)
@@ -297,6 +302,7 @@ QCoro::Task<> InkEditor::save()
         co_return;
     }
     QPointer<InkEditor> self(this);
+    const LearnerKey learner = _learner.key();
     _saving = true;
     Completion<bool> done;
     _saveDone = done;
@@ -307,14 +313,17 @@ QCoro::Task<> InkEditor::save()
         if (preview.isEmpty()) {
             throw std::runtime_error("preview");
         }
-        std::shared_ptr<TabletRepository> repository
-            = _context.container->read(tabletRepositoryProvider(_learner.key()));
+        std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider(learner));
         QCoro::Task<> saving
             = repository->saveInk(_documentId, _quote, _startOffset, _state.drawing(), preview, _existing);
         co_await std::move(saving);
         saved = true;
     } catch (...) {
         saved = false;
+    }
+    if (saved && self && _held) {
+        // Strokes kept as a draft while the save ran are in the note now.
+        _held->saved(learner);
     }
     if (!self) {
         done.complete(saved);

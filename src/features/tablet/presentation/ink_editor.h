@@ -6,6 +6,7 @@
 #include "core/session/learner_watcher.h"
 #include "features/tablet/presentation/ink_canvas.h"
 #include "features/tablet/presentation/ink_drawing_state.h"
+#include "shared/held_work/held_work.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QToolButton;
 
 namespace kestrine {
 
+class ElidedLabel;
 class LinearProgressBar;
 class PageAppBar;
 
@@ -68,6 +70,10 @@ public:
     // The end of the program that nobody answers: unsaved strokes are saved as the save button
     // would, after a save already running; true when nothing unsaved is left.
     QCoro::Task<bool> keepWithoutAsking();
+    // What keeps the strokes when the learner leaves (`HeldWork`).
+    HeldWork* heldWork() const { return _held; }
+    // The editor's learner has left: it shows nothing of theirs and takes no strokes.
+    bool isClosed() const { return _closed; }
 
 Q_SIGNALS:
     // The opening read ended (with or without a drawing).
@@ -84,6 +90,11 @@ private:
     void up(const InkPointerInput& input);
     void step(bool undo);
     void popLater(std::optional<std::any> result);
+    // The learner's strokes as a draft (`HeldWork`), and the editor closed for the next learner.
+    void setupHeldWork();
+    void learnerChanged();
+    std::optional<Json> heldStrokes() const;
+    void restoreStrokes(const Json& draft);
 
     PageContext _context;
     LearnerWatcher _learner;
@@ -103,11 +114,14 @@ private:
     bool _loading = true;
     bool _dirty = false;
     bool _askingToLeave = false;
+    bool _closed = false;
+    HeldWork* _held = nullptr;
     // The end of the save that runs (with whether it saved).
     Completion<bool> _saveDone;
     std::optional<QString> _loadErrorText;
 
     PageAppBar* _bar = nullptr;
+    ElidedLabel* _quoteLabel = nullptr;
     QPushButton* _save = nullptr;
     QToolButton* _undo = nullptr;
     QToolButton* _redo = nullptr;

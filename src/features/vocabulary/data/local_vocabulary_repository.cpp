@@ -27,9 +27,10 @@ QDateTime vocabularyNowSeconds(const Clock& clock)
 const QString LocalVocabularyRepository::kMissingWordMessage = QStringLiteral("生词不存在");
 
 LocalVocabularyRepository::LocalVocabularyRepository(std::shared_ptr<AppDatabase> database, VocabularyScope scope,
-    std::shared_ptr<Clock> clock, std::shared_ptr<Executor> writes)
+    std::shared_ptr<Clock> clock, std::shared_ptr<Executor> writes, std::function<bool()> shows)
     : _database(std::move(database))
     , _writes(writes ? std::move(writes) : std::shared_ptr<Executor>(_database))
+    , _shows(shows ? std::move(shows) : [] { return true; })
     , _scope(scope)
     , _clock(std::move(clock))
 {
@@ -51,15 +52,19 @@ Subscription LocalVocabularyRepository::watchAll(
     bool ownerScoped, VocabularyFilter filter, ItemsCallback onData, ErrorCallback onError)
 {
     return feed(ownerScoped)
-        ->listen([filter = std::move(filter), onData = std::move(onData)](
-                     const VocabularyFeed::Rows& rows) { onData(filterVocabulary(*rows, filter)); },
+        ->listen(
+            [filter = std::move(filter), onData = std::move(onData), shows = _shows](const VocabularyFeed::Rows& rows) {
+                onData(shows() ? filterVocabulary(*rows, filter) : VocabularyList());
+            },
             std::move(onError));
 }
 
 Subscription LocalVocabularyRepository::watchStats(bool ownerScoped, StatsCallback onData, ErrorCallback onError)
 {
     return feed(ownerScoped)
-        ->listen([onData = std::move(onData)](const VocabularyFeed::Rows& rows) { onData(countVocabulary(*rows)); },
+        ->listen(
+            [onData = std::move(onData), shows = _shows](
+                const VocabularyFeed::Rows& rows) { onData(shows() ? countVocabulary(*rows) : VocabularyStats()); },
             std::move(onError));
 }
 

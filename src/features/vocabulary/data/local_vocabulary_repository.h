@@ -36,9 +36,11 @@ public:
     static const QString kMissingWordMessage;
 
     // `writes` runs the edits and the adoption (the database itself when none: a learner's guard's
-    // writer refuses them once that learner has gone).
+    // writer refuses them once that learner has gone). `shows` tells whether the learner still uses
+    // the application (none: always): once not, the watches deliver nothing, since a book of every
+    // row (the local learner's, a loading session's) would show the next learner's words too.
     LocalVocabularyRepository(std::shared_ptr<AppDatabase> database, VocabularyScope scope,
-        std::shared_ptr<Clock> clock, std::shared_ptr<Executor> writes = nullptr);
+        std::shared_ptr<Clock> clock, std::shared_ptr<Executor> writes = nullptr, std::function<bool()> shows = {});
     ~LocalVocabularyRepository();
     LocalVocabularyRepository(const LocalVocabularyRepository&) = delete;
     LocalVocabularyRepository& operator=(const LocalVocabularyRepository&) = delete;
@@ -68,6 +70,7 @@ private:
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<Executor> _writes;
+    std::function<bool()> _shows;
     VocabularyScope _scope;
     std::shared_ptr<Clock> _clock;
     std::shared_ptr<VocabularyFeed> _scopedFeed;

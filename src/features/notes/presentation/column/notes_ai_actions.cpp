@@ -66,8 +66,7 @@ NotesAiActions::~NotesAiActions()
 std::optional<AccountGuard> NotesAiActions::learner() const
 {
     NotesLibraryPageState* state = _openNote ? _openNote->state() : nullptr;
-    ProviderContainer* container = state ? state->context().container : nullptr;
-    return container ? std::optional<AccountGuard>(AccountGuard::ofLearner(*container)) : std::nullopt;
+    return state && state->context().container ? std::optional<AccountGuard>(state->learner().guard()) : std::nullopt;
 }
 
 bool NotesAiActions::stillOpen(const NotesColumnTarget& target) const

@@ -53,8 +53,8 @@ NotesAttachmentsDialog::NotesAttachmentsDialog(
     , _target(std::move(target))
     , _local(local)
 {
-    if (ProviderContainer* container = openNote ? openNote->state()->context().container : nullptr) {
-        _learner = AccountGuard::ofLearner(*container);
+    if (openNote) {
+        _learner = openNote->state()->learner().guard();
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);

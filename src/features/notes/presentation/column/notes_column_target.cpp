@@ -89,7 +89,7 @@ void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnT
     }
     container->invalidate(localArticleAttachmentsProvider(target.noteId));
     if (target.articleId) {
-        container->invalidate(articleAttachmentsProvider(*target.articleId));
+        container->invalidateFamily(articleAttachmentsProvider.id());
     }
 }
 

@@ -65,7 +65,9 @@ bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anch
 // without a row.
 QCoro::Task<std::optional<QString>> notesTargetUserId(std::shared_ptr<AppDatabase> db, std::optional<qint64> articleId);
 
-// The attachment lists of `target`'s note read again: the local one by note id and the article's.
+// The attachment lists of `target`'s note read again: the local one by note id and the article's,
+// as every learner's screen reads it (the lists of the service's attachments are few: one a shown
+// note).
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target);
 
 } // namespace kestrine

@@ -145,7 +145,7 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
         co_return;
     }
     // The learner who asked for the picture, whoever holds the session when the dialog closes.
-    const AccountGuard began = AccountGuard::ofLearner(*container);
+    const AccountGuard began = openNote->state()->learner().guard();
     auto picking = imagePick(container->read(imagePickerProvider));
     const std::optional<PickedImage> picked = co_await std::move(picking);
     if (!picked || !anchor || !container) {

@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/errors/error_text.h"
+#include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/account_guard.h"
@@ -44,6 +45,7 @@ const QString kImportRun = QStringLiteral("导入");
 const QString kImportNoUrl = QStringLiteral("请输入 URL");
 const QString kImportEmptyCrawl = QStringLiteral("抓取内容为空");
 const QString kImportNoFile = QStringLiteral("请选择文件");
+const QString kImportHeldWhat = QStringLiteral("待导入的文件或网址");
 
 QString importChipStyle()
 {
@@ -147,6 +149,57 @@ NotesImportDialog::NotesImportDialog(NotesOpenNote* openNote, NotesColumnTarget 
     connect(cancel, &QPushButton::clicked, this, [this] { OverlayHost::close(this, false); });
     connect(_import, &QPushButton::clicked, this, [this] { runImport(); });
     refresh();
+    NotesLibraryPageState* state = _openNote ? _openNote->state() : nullptr;
+    if (state && state->context().container) {
+        _learner = LearnerWatcher(*state->context().container, this, [this] { learnerChanged(); });
+        _held = new HeldWork(state->context(), this, nullptr, _learner,
+            { QStringLiteral("notes-import:") + _target.noteId, kImportHeldWhat, locations::notes() },
+            { .held = [this] { return heldSource(); },
+                .clear =
+                    [this] {
+                        _url->clear();
+                        _fileName.reset();
+                        _fileBytes.reset();
+                        refresh();
+                    },
+                .restore = [this](const Json& draft) { restoreSource(draft); } });
+        QMetaObject::invokeMethod(
+            this, [this] { _held->offer(); }, Qt::QueuedConnection);
+    }
+}
+
+void NotesImportDialog::learnerChanged()
+{
+    _held->learnerChanged();
+    // The dialog was opened on the note of the learner before: the next one imports from their own.
+    OverlayHost::close(this, false);
+}
+
+std::optional<Json> NotesImportDialog::heldSource() const
+{
+    const QString url = _url->text();
+    if (text::trim(url).isEmpty() && !_fileBytes) {
+        return std::nullopt;
+    }
+    Json draft { { "urlMode", _urlMode }, { "url", url.toStdString() } };
+    if (_fileName && _fileBytes) {
+        draft["fileName"] = _fileName->toStdString();
+        draft["bytes"] = _fileBytes->toBase64().toStdString();
+    }
+    return draft;
+}
+
+void NotesImportDialog::restoreSource(const Json& draft)
+{
+    if (_busy) {
+        return;
+    }
+    _url->setText(json::readString(draft, "url"));
+    const QString name = json::readString(draft, "fileName");
+    if (!name.isEmpty()) {
+        setFile(name, QByteArray::fromBase64(json::readString(draft, "bytes").toLatin1()));
+    }
+    setUrlMode(json::readBool(draft, "urlMode"));
 }
 
 QSize NotesImportDialog::sizeHint() const
@@ -244,9 +297,10 @@ QCoro::Task<> NotesImportDialog::runImport()
     if (!container) {
         co_return;
     }
-    // The learner the import is for: the service is asked with that account's token, for a note of
-    // that account (or of nobody), and a text that comes after its session ended goes nowhere.
-    const AccountGuard began = AccountGuard::ofLearner(*container);
+    // The learner the import is for (the one the dialog was told of): the service is asked with that
+    // account's token, for a note of that account (or of nobody), and a text that comes after its
+    // session ended goes nowhere.
+    const AccountGuard began = _learner.key().guard();
     setBusy(true);
     setError(std::nullopt);
     const auto stop = [&self](const QString& message) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/session/learner_watcher.h"
 #include "features/notes/presentation/column/notes_column_target.h"
+#include "shared/held_work/held_work.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -21,7 +23,9 @@ class ProviderContainer;
 
 // "导入内容": the text of a local file (.docx, .pdf, .txt, .md, .markdown) or of a web page,
 // appended to the note that was open when the dialog opened, after a blank line. A note opened
-// meanwhile never gets it.
+// meanwhile never gets it. The import is the learner's its watcher told it of: when another learner
+// uses the application, a file or an address waiting in it is kept as the first one's draft
+// (`HeldWork`), offered back when they open the dialog on the same note, and the dialog closes.
 class NotesImportDialog final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesImportDialog)
@@ -44,14 +48,20 @@ public:
 
     QCoro::Task<> chooseFile();
     QCoro::Task<> runImport();
+    HeldWork* heldWork() const { return _held; }
 
 private:
+    void learnerChanged();
+    std::optional<Json> heldSource() const;
+    void restoreSource(const Json& draft);
     void setBusy(bool busy);
     void setError(const std::optional<QString>& error);
     void refresh();
 
     QPointer<NotesOpenNote> _openNote;
     NotesColumnTarget _target;
+    LearnerWatcher _learner;
+    HeldWork* _held = nullptr;
     bool _urlMode = false;
     bool _busy = false;
     std::optional<QString> _fileName;

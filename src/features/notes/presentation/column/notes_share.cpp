@@ -187,7 +187,7 @@ QCoro::Task<> notesShowShareSheet(QPointer<NotesOpenNote> openNote, QPointer<QWi
     }
     // The text is shared for the note's account: the learner who pressed, while the note is that
     // learner's or nobody's; a note of another account gets no link.
-    const AccountGuard began = AccountGuard::ofLearner(*context.container);
+    const AccountGuard began = openNote->state()->learner().guard();
     auto reading = notesTargetUserId(context.container->read(appDatabaseProvider), target->articleId);
     std::optional<AccountGuard> account = began.forRow(co_await std::move(reading));
     NotesEditorView* editor = openNote && openNote->isOpen(*target) ? openNote->editor(*target) : nullptr;

@@ -26,12 +26,13 @@ const QString kTitleNoteSuffix = QStringLiteral(".md");
 constexpr std::chrono::milliseconds kTitleRetryDelays[]
     = { std::chrono::milliseconds(200), std::chrono::milliseconds(300) };
 
-QCoro::Task<> titleWriteRow(
-    QPointer<ProviderContainer> container, QPointer<NotesLibraryPageState> state, QString title, QString fileName)
+// A row it makes names `learner`, who renamed the note.
+QCoro::Task<> titleWriteRow(QPointer<ProviderContainer> container, QPointer<NotesLibraryPageState> state,
+    AccountGuard learner, QString title, QString fileName)
 {
     const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
     const std::shared_ptr<Clock> clock = container->read(clockProvider);
-    const std::optional<QString> userId = AccountGuard::ofLearner(*container).userIdColumn();
+    const std::optional<QString> userId = learner.userIdColumn();
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {
@@ -121,7 +122,7 @@ QCoro::Task<> persistNotesTitle(QPointer<NotesLibraryPageState> state, QString t
     if (!container) {
         co_return;
     }
-    auto writingRow = titleWriteRow(container, state, title, noteId + kTitleNoteSuffix);
+    auto writingRow = titleWriteRow(container, state, state->learner().guard(), title, noteId + kTitleNoteSuffix);
     co_await std::move(writingRow);
     if (!container) {
         co_return;

@@ -233,8 +233,7 @@ QCoro::Task<> pushNoteToService(
             co_await std::move(writing);
         }
         // Runs now only for the account that holds the session; else at that account's next run.
-        const std::optional<AccountGuard> session = container ? AccountGuard::ofSession(*container) : std::nullopt;
-        if (!session || session->ownerId() != account->ownerId()) {
+        if (!container || !account->holds()) {
             co_return;
         }
         auto flushing = flushPendingSyncs(*container);

@@ -113,7 +113,7 @@ NoteEditorSession::~NoteEditorSession()
 
 bool NoteEditorSession::usesService() const
 {
-    return _container && AccountGuard::ofLearner(*_container).usesService();
+    return _learner.usesService();
 }
 
 bool NoteEditorSession::isLocal() const
@@ -127,13 +127,13 @@ void NoteEditorSession::setState(std::function<void()> change)
     emit stateChanged();
 }
 
-void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folderId)
+void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folderId, const LearnerKey& learner)
 {
     if (noteId == _noteId && !_noteId.isEmpty()) {
         // The folder of the opening stays: a folder chosen in the library since is no place of the note.
         return;
     }
-    visit(noteId, folderId, _container ? AccountGuard::ofLearner(*_container) : AccountGuard());
+    visit(noteId, folderId, learner.guard());
 }
 
 void NoteEditorSession::visit(const QString& noteId, std::optional<qint64> folderId, AccountGuard learner)
@@ -142,7 +142,8 @@ void NoteEditorSession::visit(const QString& noteId, std::optional<qint64> folde
     _visit = _gate->newVisit();
     _noteId = noteId;
     _folderId = folderId;
-    _typedBy = std::move(learner);
+    _typedBy = learner;
+    _learner = std::move(learner);
     _recovered.reset();
     _recoveryToRemove = false;
     _content.clear();
@@ -171,7 +172,7 @@ QCoro::Task<> NoteEditorSession::load()
     const QString noteId = _noteId;
     // The learner the note is loaded for: a note only the service holds comes for that account, and
     // a row the load makes names it.
-    const AccountGuard learner = AccountGuard::ofLearner(*container);
+    const AccountGuard learner = _learner;
     const std::optional<QString> learnersRow = learner.userIdColumn();
     setState([this] { _loading = true; });
     try {
@@ -275,9 +276,9 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
     QString shown = text;
     bool locked = NoteCrypto::isEncrypted(text);
     std::optional<NoteEditorKey> key;
-    // The remembered password is the learner's who uses the application now; what it opens is shown
-    // only while they still do when it has opened.
-    const AccountGuard opener = AccountGuard::ofLearner(*_container);
+    // The remembered password is the visit's learner's; what it opens is shown only while they still
+    // use the application when it has opened.
+    const AccountGuard opener = _learner;
     if (locked) {
         auto opening = noteSessionOpenFromRegistry(_container, noteId, text);
         if (auto opened = co_await std::move(opening); opened && opener.holds()) {
@@ -364,8 +365,8 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
     const LoadSequence::Ticket ticket = _loads.next();
     const QString noteId = _noteId;
     const QString envelope = _content;
-    // The learner who enters the password: the note comes open for them only.
-    const AccountGuard opener = AccountGuard::ofLearner(*_container);
+    // The learner who enters the password (the visit's): the note comes open for them only.
+    const AccountGuard opener = _learner;
     setState([this] { _decrypting = true; });
     QString plain;
     NoteEditorKey key;

@@ -3,6 +3,7 @@
 #include "core/async/clock_debounce.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/load_sequence.h"
+#include "core/session/learner_key.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_recovery_store.h"
 #include "features/notes/data/note_write_gate.h"
@@ -35,9 +36,11 @@ class ProviderContainer;
 // opened again. A restore has it write its pending save before the library is replaced, and it
 // loads the note again afterwards (or closes it when the restored library has no such note).
 //
-// An unlock belongs to the learner who entered the password (or whose remembered password opened
-// the note): the session takes nothing under the note's key once that learner no longer uses the
-// application, and shows the note locked again when its screen hears of the change.
+// A visit of a note is one learner's, the one its screen's watcher told it of (`open`,
+// `followLearner`): the note loads, opens and is typed in for them, and nothing asks the session who
+// holds it. An unlock belongs to the learner who entered the password (or whose remembered password
+// opened the note): the session takes nothing under the note's key once that learner no longer uses
+// the application, and shows the note locked again when its screen hears of the change.
 class NoteEditorSession final : public NoteWriteHolder {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditorSession)
@@ -50,14 +53,16 @@ public:
     ~NoteEditorSession() override;
 
     // Opens a note in a folder, where a row this session makes for it goes (the same id changes
-    // nothing). A pending save of the previous note is written first.
-    void open(const QString& noteId, std::optional<qint64> folderId);
+    // nothing), for `learner` (the key the screen's watcher handed). A pending save of the previous
+    // note is written first.
+    void open(const QString& noteId, std::optional<qint64> folderId, const LearnerKey& learner);
     // Loads the open note again (the retry of a failed load).
     void reload();
-    // Another learner uses the application (`learner`, the guard the screen's watcher handed). A note
+    // Another learner uses the application (`learner`, the key the screen's watcher handed). A note
     // open under a key writes what was typed under that key, for the learner who typed it, and is
-    // opened again for `learner`, locked.
-    void followLearner(const AccountGuard& learner);
+    // opened again for `learner`, locked; a plain note writes what was typed before at once, for
+    // whoever typed it, and stays open, `learner`'s from then on.
+    void followLearner(const LearnerKey& learner);
 
     const QString& noteId() const { return _noteId; }
     std::optional<qint64> folderId() const { return _folderId; }
@@ -75,8 +80,8 @@ public:
     bool isHeldOutside() const { return _outside > 0 || _restoring; }
     // The note was removed (or is gone after a restore): nothing is saved or pushed any more.
     bool isClosed() const { return _gone; }
-    // Works with the service, as the notes library counts it: an account, or a session without a
-    // user (`AccountGuard::usesService`).
+    // The visit's learner works with the service, as the notes library counts it: an account, or a
+    // session without a user (`AccountGuard::usesService`).
     bool usesService() const;
     // True while the session is not loaded; false without a user; else the user's local flag.
     bool isLocal() const;
@@ -207,8 +212,11 @@ private:
     std::optional<NoteEditorKey> _key;
     // The learner whose password opened the note (`_key`), taken when the opening began.
     AccountGuard _keyHolder;
+    // The learner of the visit (the guard of the key the screen handed): what the note loads, opens
+    // and is typed for.
+    AccountGuard _learner;
     QString _pushContent;
-    // The learner's guard taken when the text was last typed (when the note was opened, before any
+    // The visit's learner when the text was last typed (when the note was opened, before any
     // typing): its saves keep the note's row and queue its push for that learner's account, whoever
     // is signed in when they land or fall due.
     AccountGuard _typedBy;

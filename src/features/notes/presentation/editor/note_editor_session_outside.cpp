@@ -55,8 +55,8 @@ QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> ha
     if (!container) {
         co_return;
     }
-    // As for a load: a key opens the note only for the learner who uses the application throughout.
-    const AccountGuard opener = AccountGuard::ofLearner(*container);
+    // As for a load: a key opens the note only for the visit's learner, while they hold the session.
+    const AccountGuard opener = _learner;
     try {
         auto opening = container->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore store = co_await std::move(opening);

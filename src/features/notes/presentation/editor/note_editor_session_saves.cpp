@@ -88,9 +88,7 @@ bool NoteEditorSession::edit(const QString& text)
 void NoteEditorSession::scheduleSave()
 {
     _dirty = true;
-    if (_container) {
-        _typedBy = AccountGuard::ofLearner(*_container);
-    }
+    _typedBy = _learner;
     _saveDeadline.start(kSaveDelay, [this] { onSaveDue(); });
 }
 

@@ -131,10 +131,10 @@ QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QSt
     co_return false;
 }
 
-QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId, QString password, NoteLockKind kind)
+QCoro::Task<> noteLockRun(
+    QPointer<ProviderContainer> container, AccountGuard typedBy, QString noteId, QString password, NoteLockKind kind)
 {
-    // The lock is a change of the account signed in when it began, whoever is signed in at its end.
-    const AccountGuard typedBy = container ? AccountGuard::ofLearner(*container) : AccountGuard();
+    // The lock is a change of the learner who gave the password, whoever is signed in at its end.
     auto outcome = std::make_shared<NoteLockOutcome>();
     auto writer = [container, noteId, password, kind, outcome]() -> QCoro::Task<> {
         return noteLockWrite(container, noteId, password, kind, outcome);
@@ -176,14 +176,18 @@ QCoro::Task<QString> decryptNoteTrying(QPointer<ProviderContainer> container, QS
     co_return co_await std::move(retrying);
 }
 
-QCoro::Task<> lockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password)
+QCoro::Task<> lockNoteWithPassword(
+    QPointer<ProviderContainer> container, AccountGuard typedBy, QString noteId, QString password)
 {
-    return noteLockRun(std::move(container), std::move(noteId), std::move(password), NoteLockKind::Lock);
+    return noteLockRun(
+        std::move(container), std::move(typedBy), std::move(noteId), std::move(password), NoteLockKind::Lock);
 }
 
-QCoro::Task<> unlockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password)
+QCoro::Task<> unlockNoteWithPassword(
+    QPointer<ProviderContainer> container, AccountGuard typedBy, QString noteId, QString password)
 {
-    return noteLockRun(std::move(container), std::move(noteId), std::move(password), NoteLockKind::Unlock);
+    return noteLockRun(
+        std::move(container), std::move(typedBy), std::move(noteId), std::move(password), NoteLockKind::Unlock);
 }
 
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/account_guard.h"
 #include <QPointer>
 #include <QString>
 
@@ -19,9 +20,13 @@ class ProviderContainer;
 // Locks the note with `password` exactly as typed, under a fresh salt. A note already locked is saved
 // unchanged; a plain note whose first line is the marker is refused. A text the gate keeps for the
 // note is merged in first and locked with it; when the lock fails it stays kept.
-QCoro::Task<> lockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password);
+// The change is `typedBy`'s (the guard of the screen's key when the password was given), whoever is
+// signed in at its end.
+QCoro::Task<> lockNoteWithPassword(
+    QPointer<ProviderContainer> container, AccountGuard typedBy, QString noteId, QString password);
 // Unlocks the note for good: the password as typed, then trimmed. An empty result is refused.
-QCoro::Task<> unlockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password);
+QCoro::Task<> unlockNoteWithPassword(
+    QPointer<ProviderContainer> container, AccountGuard typedBy, QString noteId, QString password);
 
 // Decrypts `text` with the password as typed, then (when that fails and trimming changes it) trimmed.
 QCoro::Task<QString> decryptNoteTrying(QPointer<ProviderContainer> container, QString text, QString password);

@@ -145,6 +145,8 @@ struct AttachmentsSource {
     ProviderContainer* container = nullptr;
     std::optional<QString> docId;
     qint64 articleId = 0;
+    // The learner the panel was told of.
+    AccountGuard learner;
     bool localLearner = false;
 };
 
@@ -186,11 +188,11 @@ QCoro::Task<QByteArray> attachmentsDownload(
 QCoro::Task<QByteArray> attachmentsReadBytes(AttachmentsSource source, AttachmentInfo attachment)
 {
     // Everything the read needs of the container is taken before the first suspension.
-    const AccountGuard began = AccountGuard::ofLearner(*source.container);
+    const AccountGuard began = source.learner;
     const std::shared_ptr<ArticleSideDataStore> store
         = source.localLearner ? nullptr : source.container->read(articleSideDataStoreProvider);
     if (source.docId) {
-        auto resolving = resolveAttachmentBytes(*source.container, *source.docId, attachment.fileName);
+        auto resolving = resolveAttachmentBytes(*source.container, began, *source.docId, attachment.fileName);
         std::optional<QByteArray> bytes = co_await std::move(resolving);
         if (bytes) {
             co_return *bytes;
@@ -215,10 +217,12 @@ NotesAttachmentsTab::NotesAttachmentsTab(PageContext context, QWidget* parent)
     layout->addWidget(_list);
 }
 
-void NotesAttachmentsTab::setSource(std::optional<QString> docId, qint64 articleId, bool localLearner)
+void NotesAttachmentsTab::setSource(
+    std::optional<QString> docId, qint64 articleId, AccountGuard learner, bool localLearner)
 {
     _docId = std::move(docId);
     _articleId = articleId;
+    _learner = std::move(learner);
     _localLearner = localLearner;
 }
 
@@ -269,7 +273,8 @@ QCoro::Task<> NotesAttachmentsTab::preview(AttachmentInfo attachment)
 {
     QPointer<NotesAttachmentsTab> self = this;
     try {
-        auto reading = attachmentsReadBytes({ _context.container, _docId, _articleId, _localLearner }, attachment);
+        auto reading
+            = attachmentsReadBytes({ _context.container, _docId, _articleId, _learner, _localLearner }, attachment);
         const QByteArray bytes = co_await std::move(reading);
         if (!self) {
             co_return;
@@ -345,7 +350,8 @@ QCoro::Task<> NotesAttachmentsTab::saveCopy(AttachmentInfo attachment)
     QPointer<NotesAttachmentsTab> self = this;
     const std::shared_ptr<AppPaths> paths = _context.container->read(appPathsProvider);
     try {
-        auto reading = attachmentsReadBytes({ _context.container, _docId, _articleId, _localLearner }, attachment);
+        auto reading
+            = attachmentsReadBytes({ _context.container, _docId, _articleId, _learner, _localLearner }, attachment);
         const QByteArray bytes = co_await std::move(reading);
         if (!self) {
             co_return;

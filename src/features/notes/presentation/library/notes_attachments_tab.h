@@ -2,6 +2,7 @@
 
 #include "core/async/async_value.h"
 #include "core/navigation/page_context.h"
+#include "core/session/account_guard.h"
 #include "features/notes/domain/note_models.h"
 
 #include <QByteArray>
@@ -32,8 +33,8 @@ public:
     explicit NotesAttachmentsTab(PageContext context, QWidget* parent = nullptr);
 
     // The note the bytes are read for: `docId` first, the service for `articleId` (0: none) unless
-    // the learner is local with a note open.
-    void setSource(std::optional<QString> docId, qint64 articleId, bool localLearner);
+    // the learner is local with a note open; asked for `learner` (the guard of the panel's key).
+    void setSource(std::optional<QString> docId, qint64 articleId, AccountGuard learner, bool localLearner);
     void setAttachments(const AsyncValue<std::vector<AttachmentInfo>>& attachments);
     // No list to show: the tab's icon and `message`.
     void showMessage(const QString& message);
@@ -56,6 +57,7 @@ private:
     NotesPanelListView* _list = nullptr;
     std::optional<QString> _docId;
     qint64 _articleId = 0;
+    AccountGuard _learner;
     bool _localLearner = false;
     std::optional<std::vector<AttachmentInfo>> _shown;
 };

@@ -133,7 +133,7 @@ void NotesLeftPanel::rebuild()
     header.headerAdd = true;
     rows.push_back(header);
 
-    const auto folders = _watch.read(foldersProvider, QStringLiteral("folders"));
+    const auto folders = _watch.read(foldersProvider(_state->learner()), QStringLiteral("folders"));
     if (folders.hasError()) {
         rows.push_back(leftPanelMessage(kLeftPanelFoldersFailed));
     } else if (!folders.hasValue()) {
@@ -149,7 +149,7 @@ void NotesLeftPanel::rebuild()
         addFolderLevel(rows, children, 0, 0, seen);
     }
 
-    const auto unfiled = _watch.read(unfiledArticlesProvider, QStringLiteral("unfiled"));
+    const auto unfiled = _watch.read(unfiledArticlesProvider(_state->learner()), QStringLiteral("unfiled"));
     if (unfiled.isData() && !unfiled.value().empty()) {
         NotesRow gap;
         gap.kind = NotesRow::Kind::Gap;
@@ -202,8 +202,10 @@ void NotesLeftPanel::addFolderLevel(std::vector<NotesRow>& rows, const QHash<qin
 void NotesLeftPanel::addFolderContents(std::vector<NotesRow>& rows, qint64 folderId, int depth)
 {
     const QString key = QString::number(folderId);
-    const auto items = _watch.read(libraryItemsProvider(folderId), QStringLiteral("items:") + key);
-    const auto books = _watch.read(folderBooksProvider(folderId), QStringLiteral("books:") + key);
+    const auto items
+        = _watch.read(libraryItemsProvider({ _state->learner(), folderId }), QStringLiteral("items:") + key);
+    const auto books
+        = _watch.read(folderBooksProvider({ _state->learner(), folderId }), QStringLiteral("books:") + key);
     if (items.hasError()) {
         rows.push_back(leftPanelMessage(kLeftPanelLoadFailed, 40));
         return;
@@ -228,8 +230,8 @@ void NotesLeftPanel::addFolderContents(std::vector<NotesRow>& rows, qint64 folde
             if (!row.expanded) {
                 continue;
             }
-            const auto chapters = _watch.read(
-                bookChaptersProvider(book.articleId), QStringLiteral("chapters:") + QString::number(book.articleId));
+            const auto chapters = _watch.read(bookChaptersProvider({ _state->learner(), book.articleId }),
+                QStringLiteral("chapters:") + QString::number(book.articleId));
             if (chapters.isLoading() && !chapters.hasValue()) {
                 rows.push_back(leftPanelProgress(60));
             } else if (chapters.hasValue() && !chapters.hasError()) {

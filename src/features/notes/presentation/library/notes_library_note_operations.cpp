@@ -94,7 +94,7 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
     ProviderContainer* scope = container();
     // A move is a change of the note made by the learner who moved it, whoever holds the session
     // by the time it is queued.
-    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const AccountGuard learner = this->learner();
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -117,8 +117,8 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             co_await std::move(binding);
             auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"), *account);
             co_await std::move(queueing);
-            const std::optional<AccountGuard> session = AccountGuard::ofSession(*scope);
-            if (session && session->ownerId() == account->ownerId()) {
+            // Runs now only for the account that holds the session; else at its next run.
+            if (account->holds()) {
                 flushPendingSyncs(*scope);
             }
         }
@@ -151,14 +151,14 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         co_return;
     }
     ProviderContainer* scope = container();
+    // Deleted at the service at once only for the account it belongs to, with that account's token
+    // (the learner who confirmed); a note of an account that is not signed in waits for it, below.
+    const std::optional<AccountGuard> guard = learner().forService();
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto looking = store.firstRowOfNote(noteId);
         const std::optional<Article> row = co_await std::move(looking);
         const bool shoot = row && row->sourceType == kShootNoteSourceType;
-        // Deleted at the service at once only for the account it belongs to, with that account's
-        // token; a note of an account that is not signed in waits for it, below.
-        const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
         const std::optional<qint64> signedIn = guard ? std::optional<qint64>(guard->ownerId()) : std::nullopt;
         const bool remote = row && deletesAtService(*row, guard);
         if (remote) {
@@ -297,7 +297,7 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     const QString noteId = text::uuidV4();
     const QString title = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     // The note's row names the learner who made it, whoever holds the session once it is written.
-    const std::optional<QString> userId = AccountGuard::ofLearner(*scope).userIdColumn();
+    const std::optional<QString> userId = learner().userIdColumn();
     auto entering = scope->read(restorePauseProvider)->enter();
     RestorePause::Pass pass = co_await std::move(entering);
     try {
@@ -409,8 +409,9 @@ QCoro::Task<> NotesLibraryOperations::runLockDialog(
         co_return;
     }
     const QPointer<QWidget> alive = _host;
-    request.onSubmit = [scope = QPointer<ProviderContainer>(container()), noteId, work](
-                           QString password) { return work(scope, noteId, std::move(password)); };
+    // For the learner the page was told of when the password is given.
+    request.onSubmit = [self, scope = QPointer<ProviderContainer>(container()), noteId, work](
+                           QString password) { return work(scope, self->learner(), noteId, std::move(password)); };
     auto running = NotePasswordDialog::run(*host, std::move(request));
     const bool done = co_await std::move(running);
     if (alive && done) {

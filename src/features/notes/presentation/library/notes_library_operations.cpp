@@ -70,6 +70,11 @@ ProviderContainer* NotesLibraryOperations::container() const
     return _context.container;
 }
 
+AccountGuard NotesLibraryOperations::learner() const
+{
+    return _host ? _state.learner().guard() : AccountGuard();
+}
+
 OverlayHost* NotesLibraryOperations::overlays() const
 {
     if (_context.overlays) {
@@ -105,7 +110,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
     // The folder is made by the learner who asked for it, in that learner's tree: named for that
     // account and queued for it, whoever holds the session by the time the dialog is confirmed or
     // the row is written.
-    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const AccountGuard learner = this->learner();
     const std::optional<QString> learnersRow = learner.userIdColumn();
     auto asking
         = askNotesFields(*host, kFolderCreateTitle, { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
@@ -153,7 +158,7 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     // Queued for the learner who began the rename, as a new folder is.
-    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const AccountGuard learner = this->learner();
     const NotesLibraryStore store(scope->read(appDatabaseProvider));
     auto reading = store.folder(folderId);
     const std::optional<Folder> row = co_await std::move(reading);
@@ -207,7 +212,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     }
     // The account signed in when the delete began: its notes go at its service at once, with its
     // token; whoever signs in meanwhile changes nothing of that.
-    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const AccountGuard learner = this->learner();
     const std::optional<AccountGuard> guard
         = learner.usesService() ? std::optional<AccountGuard>(learner) : std::nullopt;
     const std::optional<qint64> account = guard ? std::optional<qint64>(guard->ownerId()) : std::nullopt;
@@ -323,7 +328,7 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
     }
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
-    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const AccountGuard learner = this->learner();
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();

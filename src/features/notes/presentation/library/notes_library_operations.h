@@ -53,6 +53,9 @@ public:
 private:
     ProviderContainer* container() const;
     OverlayHost* overlays() const;
+    // The learner the page was told of (its watcher's key's guard): whose work an operation begun now
+    // is. Bound to nothing once the page has gone.
+    AccountGuard learner() const;
     // These take the provider scope, not the page: an operation's work on the library goes on after
     // the page has closed, when this object is gone.
     static QDateTime now(ProviderContainer& scope);
@@ -70,7 +73,8 @@ private:
     // Deletes the notes among `rows` that `deletesAtService` names at the service of `guard`'s
     // account, with its token; the message about those that failed, or an empty text.
     QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard);
-    using NoteLockWork = QCoro::Task<> (*)(QPointer<ProviderContainer> container, QString noteId, QString password);
+    using NoteLockWork = QCoro::Task<> (*)(
+        QPointer<ProviderContainer> container, AccountGuard typedBy, QString noteId, QString password);
     // The password dialog of `request` running `work` on the note; `doneMessage` after it succeeded.
     QCoro::Task<> runLockDialog(QString noteId, NotePasswordRequest request, NoteLockWork work, QString doneMessage);
 

@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/async/clock.h"
+#include "core/navigation/locations.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
@@ -24,6 +25,7 @@ Q_LOGGING_CATEGORY(lcNotesLibraryState, "kestrine.notes.library", QtWarningMsg)
 
 const QString kNotesStateMissingArticle = QStringLiteral("未找到该生词对应的笔记文章");
 const QString kNotesStateNoteSuffix = QStringLiteral(".md");
+const QString kNotesStateHeldTitle = QStringLiteral("笔记标题");
 constexpr std::chrono::milliseconds kNotesStateInitialSyncDelay { 300 };
 
 // The pull and the first flush of the screen: started together, never awaited, failures only logged.
@@ -64,19 +66,50 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
                 }
             });
         // The open note's editor follows the learner itself (its view's watcher).
-        _learner = LearnerWatcher(*container, this, [this] { learnerChanged(); });
+        _learner = LearnerWatcher(*container, this, [this] {
+            learnerChanged();
+            // The lists are read again for the learner told now.
+            emit changed();
+        });
+        HeldWork::Hooks hooks { .held = [this]() -> std::optional<Json> {
+                                   if (!_editingTitle || !_selectedDocId || _titleText == _selectedDocTitle) {
+                                       return std::nullopt;
+                                   }
+                                   return Json { { "title", _titleText.toStdString() } };
+                               },
+            .clear =
+                [this] {
+                    if (_editingTitle) {
+                        update([this] {
+                            _editingTitle = false;
+                            _titleText = _selectedDocTitle.value_or(QString());
+                        });
+                    }
+                },
+            .restore =
+                [this](const Json& draft) {
+                    update([this, title = json::readString(draft, "title")] {
+                        _editingTitle = true;
+                        _titleText = title;
+                    });
+                } };
+        _heldTitle = new HeldWork(_context, this, host, _learner, {}, std::move(hooks));
     }
 }
 
 void NotesLibraryPageState::learnerChanged()
 {
-    if (!_editingTitle) {
-        return;
+    _heldTitle->learnerChanged();
+}
+
+QCoro::Task<> NotesLibraryPageState::openTitle(QString noteId)
+{
+    const QPointer<NotesLibraryPageState> self = this;
+    auto loading = loadLocalTitle(noteId);
+    co_await std::move(loading);
+    if (self && _heldTitle && _selectedDocId == noteId) {
+        _heldTitle->offer();
     }
-    update([this] {
-        _editingTitle = false;
-        _titleText = _selectedDocTitle.value_or(QString());
-    });
 }
 
 void NotesLibraryPageState::closeOpenNote()
@@ -122,7 +155,11 @@ void NotesLibraryPageState::onSelectDoc(const QString& noteId, std::optional<qin
         _recognizingVocabulary = false;
         _deepAnalyzing = false;
     });
-    loadLocalTitle(noteId);
+    if (_heldTitle) {
+        // A title being renamed belongs to its note.
+        _heldTitle->setPlace({ QStringLiteral("note-title:") + noteId, kNotesStateHeldTitle, locations::notes() });
+    }
+    openTitle(noteId);
 }
 
 QCoro::Task<> NotesLibraryPageState::loadLocalTitle(QString noteId)

@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/session/learner_watcher.h"
 #include "features/notes/domain/note_open_request.h"
+#include "shared/held_work/held_work.h"
 
 #include <QColor>
 #include <QObject>
@@ -79,12 +80,16 @@ public:
 
     // The folder and note operations and the lock, behind the library's menus.
     NotesLibraryOperations* operations() const { return _operations.get(); }
+    // The learner the page was told of last: the library's lists and work are theirs.
+    const LearnerKey& learner() const { return _learner.key(); }
 
     // ---- operations of the page
     // No note is open any more (it was deleted, or its file is gone).
     void closeOpenNote();
     void onSelectDoc(const QString& noteId, std::optional<qint64> articleId, const QString& title);
     QCoro::Task<> loadLocalTitle(QString noteId);
+    // What keeps a title being edited when the learner leaves.
+    HeldWork* heldTitle() const { return _heldTitle; }
     void onPanelLocateWord(const QString& word);
     QCoro::Task<> consumeOpenRequest(NoteOpenRequest request);
     void handleTabResurface();
@@ -103,8 +108,11 @@ signals:
 private:
     // The host of the page's messages; none once the page is gone.
     OverlayHost* overlays() const;
-    // Another learner: a title being edited (the learner's before) goes unsaved.
+    // Another learner: a title being edited (the learner's before) is kept as their draft
+    // (`HeldWork`) and goes from the page.
     void learnerChanged();
+    // The title of the open note as stored, then the learner's draft of its title offered back.
+    QCoro::Task<> openTitle(QString noteId);
 
     std::unique_ptr<ClockTimer> _initialSync;
     PageContext _context;
@@ -113,6 +121,7 @@ private:
     // Shared: a running operation keeps it to its end.
     std::shared_ptr<NotesLibraryOperations> _operations;
     LearnerWatcher _learner;
+    HeldWork* _heldTitle = nullptr;
 };
 
 } // namespace kestrine

@@ -257,23 +257,25 @@ void NotesPhoneView::rebuild()
     }
     const View view = _state->_mobileView;
     _screens->setCurrentIndex(int(view));
-    const auto folders = _watch.read(foldersProvider, QStringLiteral("folders"));
+    const LearnerKey& learner = _state->learner();
+    const auto folders = _watch.read(foldersProvider(learner), QStringLiteral("folders"));
     if (view == View::Folders) {
-        const auto unfiled = _watch.read(unfiledArticlesProvider, QStringLiteral("unfiled"));
+        const auto unfiled = _watch.read(unfiledArticlesProvider(learner), QStringLiteral("unfiled"));
         auto rows = NotesPhoneRows::folderList(folders, unfiled);
         _folderBody->setCurrentIndex(rows ? 0 : 1);
         _folderList->setRows(rows ? std::move(*rows) : std::vector<NotesRow> {});
     } else if (view == View::Notes) {
         const std::optional<qint64> folderId = _state->_selectedFolderId;
         const QString key = folderId ? QString::number(*folderId) : QStringLiteral("none");
-        const auto items = _watch.read(libraryItemsProvider(folderId), QStringLiteral("items:") + key);
+        const auto items = _watch.read(libraryItemsProvider({ learner, folderId }), QStringLiteral("items:") + key);
         AsyncValue<std::vector<FolderBookEntry>> books = AsyncValue<std::vector<FolderBookEntry>>::loading();
         if (folderId) {
-            books = _watch.read(folderBooksProvider(*folderId), QStringLiteral("books:") + key);
+            books = _watch.read(folderBooksProvider({ learner, *folderId }), QStringLiteral("books:") + key);
         }
         auto rows = NotesPhoneRows::noteList(
-            folderId, folders, items, books, _state->_mobileExpandedBookIds, [this](qint64 bookId) {
-                return _watch.read(bookChaptersProvider(bookId), QStringLiteral("chapters:") + QString::number(bookId));
+            folderId, folders, items, books, _state->_mobileExpandedBookIds, [this, &learner](qint64 bookId) {
+                return _watch.read(
+                    bookChaptersProvider({ learner, bookId }), QStringLiteral("chapters:") + QString::number(bookId));
             });
         _noteTitle->setText(NotesPhoneRows::folderName(folderId, folders));
         _noteBody->setCurrentIndex(rows ? 0 : 1);
@@ -285,9 +287,12 @@ void NotesPhoneView::rebuild()
         if (const std::optional<qint64> articleId = _state->_selectedArticleId) {
             const QString key = QString::number(*articleId);
             const auto annotations = _watch.read(articleAnnotationsProvider(*articleId), QStringLiteral("a:") + key);
-            const auto words = _watch.read(articleVocabulariesProvider(*articleId), QStringLiteral("v:") + key);
-            const auto sentences = _watch.read(articleSentencesProvider(*articleId), QStringLiteral("s:") + key);
-            const auto attachments = _watch.read(articleAttachmentsProvider(*articleId), QStringLiteral("f:") + key);
+            const auto words
+                = _watch.read(articleVocabulariesProvider({ learner, *articleId }), QStringLiteral("v:") + key);
+            const auto sentences
+                = _watch.read(articleSentencesProvider({ learner, *articleId }), QStringLiteral("s:") + key);
+            const auto attachments
+                = _watch.read(articleAttachmentsProvider({ learner, *articleId }), QStringLiteral("f:") + key);
             counts = { annotations.isData() ? int(annotations.value().size()) : 0,
                 words.isData() ? int(words.value().size()) : 0, sentences.isData() ? int(sentences.value().size()) : 0,
                 attachments.isData() ? int(attachments.value().size()) : 0 };

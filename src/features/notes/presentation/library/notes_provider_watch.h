@@ -24,14 +24,17 @@ public:
     NotesProviderWatch(const NotesProviderWatch&) = delete;
     NotesProviderWatch& operator=(const NotesProviderWatch&) = delete;
 
-    // `key` names the provider (and its argument) among those this list reads.
+    // `key` names the provider (and its argument) among those this list reads. A provider read under
+    // a key another one held before (the next learner's member of a list) is listened to instead.
     template <class P> typename P::State read(const P& provider, const QString& key)
     {
         _touched.insert(key);
-        if (!_subscriptions.contains(key)) {
+        const auto held = _subscriptions.constFind(key);
+        if (held == _subscriptions.cend() || !(held->provider == provider.key())) {
             _subscriptions.insert(key,
-                std::make_shared<ProviderSubscription>(
-                    _container->listen(provider, [this](const auto&, const auto&) { _onChange(); })));
+                Held { provider.key(),
+                    std::make_shared<ProviderSubscription>(
+                        _container->listen(provider, [this](const auto&, const auto&) { _onChange(); })) });
         }
         return _container->read(provider);
     }
@@ -47,7 +50,12 @@ public:
 private:
     QPointer<ProviderContainer> _container;
     std::function<void()> _onChange;
-    QHash<QString, std::shared_ptr<ProviderSubscription>> _subscriptions;
+    struct Held {
+        ProviderKey provider;
+        std::shared_ptr<ProviderSubscription> subscription;
+    };
+
+    QHash<QString, Held> _subscriptions;
     QSet<QString> _touched;
 };
 

@@ -211,6 +211,8 @@ void NotesRightPanel::watchSession()
     ProviderContainer& container = *_context.container;
     _learner = LearnerWatcher(container, this, [this] {
         _local = !_learner.key().guard().usesService();
+        // The note's side lists as the next learner reads them.
+        watchArticleLists();
         refresh();
     });
     _local = !_learner.key().guard().usesService();
@@ -268,14 +270,14 @@ void NotesRightPanel::watchArticleLists()
         return;
     }
     ProviderContainer& container = *_context.container;
-    const qint64 id = *_resolvedArticleId;
+    const LearnersOwn<qint64> id { _learner.key(), *_resolvedArticleId };
     const auto keep = [this](auto& slot) {
         return [this, &slot](const auto&, const auto& next) {
             slot = next;
             refresh();
         };
     };
-    _annotationsSubscription = container.listen(articleAnnotationsProvider(id), keep(_annotationsValue), true);
+    _annotationsSubscription = container.listen(articleAnnotationsProvider(id.item), keep(_annotationsValue), true);
     _vocabularySubscription = container.listen(articleVocabulariesProvider(id), keep(_vocabularyValue), true);
     _sentencesSubscription = container.listen(articleSentencesProvider(id), keep(_sentencesValue), true);
     if (!_docId) {
@@ -350,7 +352,9 @@ void NotesRightPanel::refreshTab(Tab tab)
         }
         break;
     case Tab::Sentence:
-        _sentences->setArticle(_resolvedArticleId);
+        _sentences->setArticle(_resolvedArticleId
+                ? std::optional<LearnersOwn<qint64>>(LearnersOwn<qint64> { _learner.key(), *_resolvedArticleId })
+                : std::nullopt);
         if (showsContent && _sentencesValue) {
             _sentences->setSentences(*_sentencesValue);
         } else {
@@ -358,7 +362,8 @@ void NotesRightPanel::refreshTab(Tab tab)
         }
         break;
     case Tab::Attachment:
-        _attachments->setSource(_docId, _resolvedArticleId.value_or(0), _local && _docId.has_value());
+        _attachments->setSource(
+            _docId, _resolvedArticleId.value_or(0), _learner.key().guard(), _local && _docId.has_value());
         if (showsContent && _attachmentsValue) {
             _attachments->setAttachments(*_attachmentsValue);
         } else {

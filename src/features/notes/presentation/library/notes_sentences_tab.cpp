@@ -92,11 +92,12 @@ OverlayHost* NotesSentencesTab::overlays() const
     return _context.overlays ? _context.overlays : OverlayHost::of(this);
 }
 
-NotesSentenceEdits NotesSentencesTab::sentenceEdits() const
+NotesSentenceEdits NotesSentencesTab::sentenceEdits(const LearnersOwn<qint64>& article) const
 {
-    // For the account signed in now, which the edit keeps to its end (none: the local learner).
+    // For the account of the panel's learner, which the edit keeps to its end (none: the local
+    // learner).
     ProviderContainer* container = _context.container;
-    return NotesSentenceEdits(container->read(articleSideDataStoreProvider), AccountGuard::ofSession(*container));
+    return NotesSentenceEdits(container->read(articleSideDataStoreProvider), article.learner.guard().forService());
 }
 
 void NotesSentencesTab::showFailure(const QString& prefix, std::exception_ptr error)
@@ -110,10 +111,11 @@ QCoro::Task<> NotesSentencesTab::addSentence()
 {
     QPointer<NotesSentencesTab> self = this;
     OverlayHost* host = overlays();
-    if (!host || !_articleId) {
+    if (!host || !_article) {
         co_return;
     }
-    const qint64 articleId = *_articleId;
+    const LearnersOwn<qint64> article = *_article;
+    const qint64 articleId = article.item;
     ProviderContainer* container = _context.container;
     auto asking = host->showDialogFor<NotesSentenceDraft>(
         new NotesAddSentenceDialog(notesDialogWidth(*host, NotesAddSentenceDialog::kWidth)));
@@ -125,11 +127,11 @@ QCoro::Task<> NotesSentencesTab::addSentence()
     if (sentence.isEmpty()) {
         co_return;
     }
-    NotesSentenceEdits edits = sentenceEdits();
+    NotesSentenceEdits edits = sentenceEdits(article);
     try {
         auto adding = edits.add(articleId, sentence, panelOptionalText(draft->remark), panelOptionalText(draft->tags));
         co_await std::move(adding);
-        container->invalidate(articleSentencesProvider(articleId));
+        container->invalidate(articleSentencesProvider(article));
     } catch (...) {
         if (self) {
             showFailure(kPanelAddFailed, std::current_exception());
@@ -141,21 +143,22 @@ QCoro::Task<> NotesSentencesTab::deleteSentence(SentenceItem sentence)
 {
     QPointer<NotesSentencesTab> self = this;
     OverlayHost* host = overlays();
-    if (!host || !_articleId) {
+    if (!host || !_article) {
         co_return;
     }
-    const qint64 articleId = *_articleId;
+    const LearnersOwn<qint64> article = *_article;
+    const qint64 articleId = article.item;
     ProviderContainer* container = _context.container;
     auto asking = askNotesConfirm(*host, kPanelDeleteTitle, kPanelDeleteMessage, kPanelDeleteConfirm);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) {
         co_return;
     }
-    NotesSentenceEdits edits = sentenceEdits();
+    NotesSentenceEdits edits = sentenceEdits(article);
     try {
         auto removing = edits.remove(articleId, std::move(sentence));
         co_await std::move(removing);
-        container->invalidate(articleSentencesProvider(articleId));
+        container->invalidate(articleSentencesProvider(article));
     } catch (...) {
         if (self) {
             showFailure(kPanelDeleteFailed, std::current_exception());

@@ -81,10 +81,11 @@ QPushButton* noteSheetButton(const QString& text, ButtonVariant variant, char16_
 
 } // namespace
 
-NoteImageEditorSheet::NoteImageEditorSheet(ProviderContainer* container, QString noteId, QString source,
-    const QString& alt, NoteImageStyle imageStyle, QWidget* parent)
+NoteImageEditorSheet::NoteImageEditorSheet(ProviderContainer* container, AccountGuard learner, QString noteId,
+    QString source, const QString& alt, NoteImageStyle imageStyle, QWidget* parent)
     : QWidget(parent)
     , _container(container)
+    , _learner(std::move(learner))
     , _noteId(std::move(noteId))
     , _source(std::move(source))
     , _style(imageStyle)
@@ -229,14 +230,14 @@ QCoro::Task<> NoteImageEditorSheet::readImage()
 {
     QPointer<NoteImageEditorSheet> self = this;
     QPointer<ProviderContainer> container = _container;
-    auto loading = NoteImageLoader::load(container, _noteId, _source);
+    auto loading = NoteImageLoader::load(container, _learner, _noteId, _source);
     NoteImageResult shown = co_await std::move(loading);
     if (!self) {
         co_return;
     }
     NoteImagePicture picture { shown.image, shown.message, std::nullopt, noteImageSourceLooksWeb(_source) };
     _preview->setPicture(picture);
-    auto reading = NoteImageLoader::readBytes(container, _noteId, _source);
+    auto reading = NoteImageLoader::readBytes(container, _learner, _noteId, _source);
     std::optional<QByteArray> bytes = co_await std::move(reading);
     if (!self) {
         co_return;
@@ -274,14 +275,15 @@ QCoro::Task<> NoteImageEditorSheet::openCropper()
     }
 }
 
-QCoro::Task<std::optional<NoteImageStyle>> showNoteImageEditorSheet(
-    QWidget* context, QString alt, QString noteId, NoteImageStyle style, ProviderContainer* container, QString source)
+QCoro::Task<std::optional<NoteImageStyle>> showNoteImageEditorSheet(QWidget* context, QString alt, QString noteId,
+    NoteImageStyle style, ProviderContainer* container, AccountGuard learner, QString source)
 {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) {
         co_return std::nullopt;
     }
-    auto* sheet = new NoteImageEditorSheet(container, std::move(noteId), std::move(source), alt, style);
+    auto* sheet
+        = new NoteImageEditorSheet(container, std::move(learner), std::move(noteId), std::move(source), alt, style);
     auto showing = host->showBottomSheetFor<NoteImageStyle>(sheet);
     co_return co_await std::move(showing);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/account_guard.h"
 #include "features/notes/domain/note_image_style.h"
 
 #include <QPointer>
@@ -26,8 +27,9 @@ class NoteImageEditorSheet final : public QWidget {
     Q_DISABLE_COPY_MOVE(NoteImageEditorSheet)
 
 public:
-    NoteImageEditorSheet(ProviderContainer* container, QString noteId, QString source, const QString& alt,
-        NoteImageStyle style, QWidget* parent = nullptr);
+    // An attachment only the service holds is read for `learner` (the guard of the screen's key).
+    NoteImageEditorSheet(ProviderContainer* container, AccountGuard learner, QString noteId, QString source,
+        const QString& alt, NoteImageStyle style, QWidget* parent = nullptr);
 
     const NoteImageStyle& style() const { return _style; }
     bool hasBytes() const { return _bytes.has_value(); }
@@ -54,6 +56,7 @@ private:
     void refresh();
 
     QPointer<ProviderContainer> _container;
+    AccountGuard _learner;
     QString _noteId;
     QString _source;
     NoteImageStyle _style;
@@ -76,7 +79,7 @@ private:
 };
 
 // Opens the style sheet over the window of `context` and waits for its answer.
-QCoro::Task<std::optional<NoteImageStyle>> showNoteImageEditorSheet(
-    QWidget* context, QString alt, QString noteId, NoteImageStyle style, ProviderContainer* container, QString source);
+QCoro::Task<std::optional<NoteImageStyle>> showNoteImageEditorSheet(QWidget* context, QString alt, QString noteId,
+    NoteImageStyle style, ProviderContainer* container, AccountGuard learner, QString source);
 
 } // namespace kestrine

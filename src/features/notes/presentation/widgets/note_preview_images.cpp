@@ -50,7 +50,7 @@ NoteImagePicture NotePreviewImages::picture(const QString& source, bool needsCro
 QCoro::Task<> NotePreviewImages::load(QString noteId, QString source)
 {
     QPointer<NotePreviewImages> self = this;
-    auto loading = NoteImageLoader::load(_container, noteId, source);
+    auto loading = NoteImageLoader::load(_container, _learner, noteId, source);
     const NoteImageResult result = co_await std::move(loading);
     if (!self) {
         co_return;
@@ -70,7 +70,7 @@ QCoro::Task<> NotePreviewImages::load(QString noteId, QString source)
 QCoro::Task<> NotePreviewImages::determineSize(QString noteId, QString source)
 {
     QPointer<NotePreviewImages> self = this;
-    auto sizing = NoteImageLoader::cachedSize(_container, noteId, source);
+    auto sizing = NoteImageLoader::cachedSize(_container, _learner, noteId, source);
     const std::optional<QSize> size = co_await std::move(sizing);
     if (!self) {
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/account_guard.h"
 #include "features/notes/presentation/widgets/note_image_painting.h"
 
 #include <QHash>
@@ -24,6 +25,9 @@ public:
 
     // Forgets every picture when another note is shown.
     void setNoteId(const QString& noteId);
+    // The learner an attachment only the service holds is asked for (the guard of the screen's key;
+    // none: nobody, and such an attachment reads as missing).
+    void setLearner(AccountGuard learner) { _learner = std::move(learner); }
     const QString& noteId() const { return _noteId; }
 
     // What is known of `source`; starts its load (and, with `needsCropSize`, its size) on first ask.
@@ -48,6 +52,7 @@ private:
     void finishOne();
 
     QPointer<ProviderContainer> _container;
+    AccountGuard _learner;
     QString _noteId;
     QHash<QString, Entry> _entries;
     int _pending = 0;
