@@ -1,9 +1,9 @@
 #include "features/reader/reader_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/data/reading_store.h"

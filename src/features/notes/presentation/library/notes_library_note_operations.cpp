@@ -1,8 +1,8 @@
 // The note operations of the library (move, delete, delete a book, quick add, the phone reader's
 // delete and retitle) and the lock dialogs; the folder operations are in notes_library_operations.cpp.
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"

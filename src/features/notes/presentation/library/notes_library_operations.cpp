@@ -1,8 +1,8 @@
 #include "features/notes/presentation/library/notes_library_operations.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/notes_library_store.h"

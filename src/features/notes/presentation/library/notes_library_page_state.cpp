@@ -1,11 +1,11 @@
 #include "features/notes/presentation/library/notes_library_page_state.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/clock.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "features/notes/domain/note_file_name.h"
 #include "features/notes/notes_providers.h"
