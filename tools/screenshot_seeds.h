@@ -217,6 +217,8 @@ inline void seedImportedFile(AppDatabase& db, const QString& documents, bool pdf
                                            .fileSuffix = pdf ? QStringLiteral("pdf") : QStringLiteral("txt"),
                                            .sourceType = QStringLiteral("upload_file") },
             { .localFilePath = path })));
+}
+
 // The local learner's notebook "nb-held" and the text they typed on its plain-text import
 // ("/notebooks/nb-held/import/text") and had not saved when they left, kept as their draft: the page
 // offers it back, and the root view tells of it.
