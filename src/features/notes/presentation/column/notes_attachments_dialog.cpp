@@ -16,7 +16,6 @@
 #include "features/notes/presentation/library/notes_attachment_kinds.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
-#include "features/sync/sync_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"

@@ -14,7 +14,6 @@
 #include "features/notes/presentation/column/notes_column_target.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
-#include "features/sync/sync_providers.h"
 #include "shared/images/image_decoding.h"
 
 #include <QBuffer>

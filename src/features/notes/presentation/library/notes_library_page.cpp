@@ -16,6 +16,7 @@
 #include "features/notes/presentation/library/notes_resize_handle.h"
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "features/notes/presentation/library/notes_row_list.h"
+#include "features/vocabulary/vocabulary_providers.h"
 
 #include <QDragMoveEvent>
 #include <QFrame>
