@@ -237,9 +237,13 @@ def main(argv):
         print(__doc__.strip().split("\n\n")[-2], file=sys.stderr)
         return 2
     build_dir = arguments[0]
-    root = arguments[1] if len(arguments) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    root = os.path.abspath(arguments[1] if len(arguments) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     quoted, bracketed = include_path(build_dir)
     edges = dependencies(os.path.join(root, "src"), quoted, bracketed)
+    if not edges:
+        # A build of another tree resolves every include outside this one: nothing would be checked.
+        print("no include between folders found under %s: was %s built from it?" % (root, build_dir), file=sys.stderr)
+        return 2
     found = problems(edges)
     if show_order:
         folders = sorted({f for pair in edges for f in pair})
