@@ -14,10 +14,10 @@
 // QTextBrowser at the same place until it is painted, in wall time, as the opening also waits for
 // the database worker. The goals: the block below 8 times its floor, the opening below 10 times its
 // own (they were 5.2 to 5.9 and 5.1 to 7.2 in the runs that set them).
-#include "core/async/async_providers.h"
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "features/auth/auth_providers.h"
 #include "features/reader/domain/graded_text.h"

@@ -17,10 +17,10 @@
 // 12.4 there, about 1.4 ms against 0.13 ms a task; the wall-time ratio, 6 to 8, is printed too).
 #include "bench_cpu_time.h"
 #include "bench_stats.h"
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"

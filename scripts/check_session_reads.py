@@ -12,7 +12,7 @@ What types cannot stop is code that makes its own way to the stored session: the
 (`sessionStoreProvider`, or a `PrefsSessionStore` made over the secure store and the preferences),
 or the stored entries themselves, by their names ("session.token", "session.userId") in the secure
 store or the preferences file, or by their declarations (`Stores::sessionToken`, ...). Outside the places that make the session and the token
-(core/network, core/session, features/auth) this check fails on any of those names, wherever they
+(core/identity, core/network, core/session, features/auth) this check fails on any of those names, wherever they
 stand in the code: across line breaks, behind an alias or a `using`, in any expression. Comments
 and the text of other strings do not count. A file that must reach the stored session for another
 reason is listed in ALLOWED with the reason.
@@ -41,7 +41,7 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
 # Folders (relative to src/) that make the session and the token: they reach the store by right.
-OWNERS = ("core/network/", "core/session/", "features/auth/")
+OWNERS = ("core/identity/", "core/network/", "core/session/", "features/auth/")
 
 # file (relative to src/) -> why it reaches the stored session.
 ALLOWED = {

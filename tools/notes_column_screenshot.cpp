@@ -6,7 +6,6 @@
 // save-failed (a line typed that cannot be written: the failure above the field, the text kept).
 // --size WxH (default 1280x800); --phone lays the column out as on a phone (give a phone size,
 // such as 390x844).
-#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/design_system/tokens/app_typography.h"
@@ -14,6 +13,7 @@
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"

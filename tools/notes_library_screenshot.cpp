@@ -4,10 +4,10 @@
 // list of the first folder), reader (the first note open), sheet (the reader with the right panel's
 // sheet on the sentences tab). The layout follows the width, as in the application. --locked locks
 // the first note with a password first, so the reader shows it locked.
-#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/page_context.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"

@@ -4,9 +4,9 @@
 #include "app/app_router.h"
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
+#include "core/identity/identity_providers.h"
 #include "core/navigation/locations.h"
-#include "core/session/session_providers.h"
+#include "core/providers/clock_provider.h"
 #include "shared/widgets/alert_dialog.h"
 
 #include <QPointer>

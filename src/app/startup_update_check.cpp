@@ -3,7 +3,7 @@
 #include "app/app_providers.h"
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/updates/presentation/update_checker.h"
 
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/preferences.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"

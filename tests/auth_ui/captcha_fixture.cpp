@@ -1,8 +1,8 @@
 #include "captcha_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
+#include "core/providers/clock_provider.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -4,8 +4,8 @@
 // (preload/held_io.cpp): a read of the picked file, or a write of the copies or of a chapter.
 #include "books/materials_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"

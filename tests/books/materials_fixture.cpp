@@ -1,8 +1,8 @@
 #include "books/materials_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "support/app_harness.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The community tab on the real root view offscreen, against a loopback stub of the service.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/network/network_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/community/community_providers.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/community_filter_bar.h"

@@ -1,9 +1,9 @@
 // Pictures named by the service load without the learner's credentials and within a pixel cap.
 #include "shared/images/network_image_loader.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/http_client.h"
 #include "core/network/network_providers.h"
+#include "core/providers/clock_provider.h"
 #include "shared/images/image_providers.h"
 
 #include "support/fake_clock.h"

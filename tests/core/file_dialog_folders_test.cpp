@@ -1,6 +1,7 @@
 // Where the file dialogs open: the folder the same action last ended in, else the documents
 // folder, never the program's working directory.
 #include "core/platform/platform_providers.h"
+#include "core/session/file_dialog_providers.h"
 #include "core/storage/storage_providers.h"
 #include "platform/platform_services.h"
 #include "support/test_environment.h"

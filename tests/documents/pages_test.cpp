@@ -3,8 +3,8 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/document_card.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"

@@ -1,8 +1,8 @@
 // The repository providers of each learner: a learner's key gives repositories and values of that owner.
 #include "documents/learning_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/data/drift_document_repository.h"

@@ -1,6 +1,7 @@
 // Reading positions (clamped on save and restore, one row per reader) and a notebook's reading list.
 #include "documents/learning_fixture.h"
 
+#include "features/notebooks/data/reading_list_store.h"
 #include "features/reader/data/reading_store.h"
 #include "support/utf8.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 struct StoreFixture : LearningFixture {
     ReadingStore store { db, -1, clock };
+    ReadingListStore list { db, -1 };
 
     StoreFixture()
     {
@@ -108,7 +110,7 @@ TEST(ReadingStore, ListsReadDocumentsNewestFirstThenUnreadByUpdateTimeWithLiveAn
 
     std::vector<std::vector<ReadingSummary>> seen;
     auto subscription
-        = f.store.watchRecent(s("nb"), [&seen](std::vector<ReadingSummary> list) { seen.push_back(std::move(list)); });
+        = f.list.watchRecent(s("nb"), [&seen](std::vector<ReadingSummary> list) { seen.push_back(std::move(list)); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(f.listIds(seen.back()), (QStringList { s("minute-ago"), s("yesterday"), s("unread-new"), s("doc") }));
     EXPECT_EQ(seen.back()[0], (ReadingSummary { s("minute-ago"), s("Minute ago"), 8, 8, 2 }));
@@ -125,7 +127,7 @@ TEST(ReadingStore, ListsReadDocumentsNewestFirstThenUnreadByUpdateTimeWithLiveAn
     EXPECT_EQ(seen.back()[2].annotationCount, 1);
 
     // Another owner sees none of it.
-    ReadingStore seven(f.db, 7, f.clock);
+    ReadingListStore seven(f.db, 7);
     std::vector<std::vector<ReadingSummary>> sevenSeen;
     auto sevenSubscription = seven.watchRecent(
         s("nb"), [&sevenSeen](std::vector<ReadingSummary> list) { sevenSeen.push_back(std::move(list)); });

@@ -4,8 +4,8 @@
 
 #include "editor/note_editor_session_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/completion.h"
+#include "core/providers/clock_provider.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/note_lock_work.h"
 #include "support/app_harness.h"

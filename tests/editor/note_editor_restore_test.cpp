@@ -2,9 +2,9 @@
 // restore takes the library, nothing typed meanwhile is taken, and afterwards the editor shows the
 // restored note (or closes one the backup does not hold), so its next save builds on the restored
 // text instead of writing the old one back.
-#include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"

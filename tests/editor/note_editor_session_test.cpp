@@ -5,8 +5,8 @@
 
 #include "editor/note_editor_session_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/completion.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"

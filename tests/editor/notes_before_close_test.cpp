@@ -4,10 +4,10 @@
 // temporary storage root; the note's file is made unwritable by a folder in its place.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/json/json.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/notes_providers.h"

@@ -1,10 +1,11 @@
 #include "editor/notes_column_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
+#include "core/session/file_dialog_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/data/local_note_file_store.h"

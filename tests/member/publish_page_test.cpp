@@ -1,7 +1,7 @@
 // The note publish page on the real root view offscreen, against a loopback stub: the request body
 // with and without a cover, the cover upload and its failures, and one publish per press.
 #include "core/navigation/locations.h"
-#include "core/platform/platform_providers.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/community/presentation/note_publish_cover.h"
 #include "features/community/presentation/note_publish_page.h"
 

@@ -1,6 +1,6 @@
 #include "network_fixture.h"
 
-#include "core/session/session_providers.h"
+#include "core/identity/identity_providers.h"
 
 #include <QSettings>
 #include <QSignalSpy>

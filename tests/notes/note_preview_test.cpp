@@ -2,10 +2,10 @@
 // and copy across cards, image sources (storage-root rule, uploads, attachments), and the sheets.
 #include "notes/notes_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/config_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/notes/data/note_image_loader.h"
 #include "features/notes/presentation/widgets/note_image_cropper_sheet.h"
 #include "features/notes/presentation/widgets/note_image_editor_sheet.h"

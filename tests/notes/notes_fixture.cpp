@@ -1,8 +1,8 @@
 #include "notes/notes_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "support/app_harness.h"

@@ -25,6 +25,7 @@
 #include "features/notes/presentation/library/notes_row_list.h"
 #include "features/notes/presentation/library/notes_sentences_tab.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "features/vocabulary/vocabulary_providers.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"

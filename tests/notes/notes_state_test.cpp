@@ -4,6 +4,7 @@
 
 #include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
+#include "features/vocabulary/vocabulary_providers.h"
 #include "support/app_harness.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "app/app_router.h"
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/study/study_providers.h"
 
 #include <QApplication>

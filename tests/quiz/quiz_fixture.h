@@ -2,7 +2,7 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
 #include "network/network_fixture.h"
 #include "support/app_harness.h"

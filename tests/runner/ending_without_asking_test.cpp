@@ -2,12 +2,12 @@
 // engine's view: the pages keep what they hold, and the run ends whatever a keep routine does.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/async/completion.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
+#include "core/providers/clock_provider.h"
 #include "engine.h"
 #include "platform/plugin_registrar.h"
 #include "qt_window_system.h"

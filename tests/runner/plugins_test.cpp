@@ -1,4 +1,5 @@
 #include "core/platform/platform_providers.h"
+#include "core/session/file_dialog_providers.h"
 #include "platform/connectivity.h"
 #include "platform/file_selector.h"
 #include "platform/gallery_saver.h"

@@ -1,14 +1,14 @@
 // The session as the learner meets it: restore at start, sign-in, onboarding, expiry, against a
 // temporary database and a loopback stub of the service.
-#include "core/async/async_providers.h"
 #include "core/async/completion.h"
 #include "core/config/config_providers.h"
 #include "core/errors/app_failure.h"
+#include "core/identity/identity_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/platform/platform_providers.h"
-#include "core/session/session_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"

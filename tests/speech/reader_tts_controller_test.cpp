@@ -1,6 +1,6 @@
 #include "speech_fixture.h"
 
-#include "core/async/async_providers.h"
+#include "core/providers/clock_provider.h"
 
 #include "support/test_environment.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/async/async_providers.h"
 #include "core/async/clock.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/providers.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/reader_providers.h"

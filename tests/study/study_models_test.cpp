@@ -1,6 +1,6 @@
 // Reading the service's quiz, wrong-question and word-book replies, and stored analysis results.
 #include "core/errors/app_failure.h"
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
 #include "support/utf8.h"
 

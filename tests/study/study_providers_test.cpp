@@ -2,8 +2,8 @@
 // chapter, card and notebook-name values of that learner.
 #include "study/study_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
 #include "support/app_harness.h"

@@ -3,9 +3,9 @@
 #include "app/app_router.h"
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
-#include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/study/study_providers.h"
 
 #include <QApplication>

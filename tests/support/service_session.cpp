@@ -2,10 +2,10 @@
 
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
+#include "core/identity/session_store.h"
 #include "core/network/anonymous_id_source.h"
 #include "core/network/network_providers.h"
 #include "core/platform/platform_providers.h"
-#include "core/session/session_store.h"
 #include "core/storage/preferences.h"
 #include "core/storage/storage_providers.h"
 #include "support/app_harness.h"

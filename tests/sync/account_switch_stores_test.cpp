@@ -8,6 +8,7 @@
 #include "core/persistence/tables/learning_tables.h"
 #include "core/persistence/tables/material_tables.h"
 #include "core/persistence/tables/study_tables.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/books/books_providers.h"
 #include "features/books/domain/public_book_chapter.h"

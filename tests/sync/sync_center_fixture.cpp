@@ -1,7 +1,7 @@
 #include "sync/sync_center_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 
 #include <QDir>

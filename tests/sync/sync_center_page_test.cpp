@@ -2,6 +2,7 @@
 
 #include "core/async/completion.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/fake_file_explorer.h"

@@ -2,9 +2,9 @@
 // every task is still there afterwards, pending or done, and the next flush finishes the work.
 #include "sync/sync_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"

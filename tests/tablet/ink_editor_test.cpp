@@ -2,10 +2,10 @@
 // undo, stylus only, saving with its preview, loading and leaving.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/async/completion.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_painter.h"

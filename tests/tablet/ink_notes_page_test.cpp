@@ -1,9 +1,9 @@
 // The ink notes page: its states, locating quotes after edits, previews, editing and deleting.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_note_card.h"

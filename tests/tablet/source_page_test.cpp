@@ -2,9 +2,9 @@
 // snapshot view and binding a selection to a page.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/async_providers.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/source_page.h"

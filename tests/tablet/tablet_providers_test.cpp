@@ -1,9 +1,9 @@
 // The tablet providers follow the session; the photo gateway fits and limits picked pictures.
 #include "tablet/tablet_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
-#include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/tablet_providers.h"
 #include "support/fake_file_selector.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/async/async_providers.h"
 #include "core/async/clock.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/preferences.h"
 #include "core/storage/storage_providers.h"
 #include "features/updates/presentation/update_checker.h"

@@ -1,8 +1,8 @@
 // The vocabulary book's tables, its filter and the providers over a real database file.
 #include "vocabulary/vocabulary_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "support/app_harness.h"

@@ -100,6 +100,6 @@ private:
     quint64 _lastTimerId = 0;
 };
 
-// The clock of a run is clockProvider, in core/async/async_providers.h.
+// The clock of a run is clockProvider, in core/providers/clock_provider.h.
 
 } // namespace kestrine

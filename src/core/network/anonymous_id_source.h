@@ -16,6 +16,6 @@ public:
     virtual QCoro::Task<QString> getOrCreateAnonymousId() = 0;
 };
 
-// Its provider, anonymousIdSourceProvider, is declared in core/network/network_providers.h.
+// Its provider, anonymousIdSourceProvider, is in core/network/network_providers.h.
 
 } // namespace kestrine

@@ -1,12 +1,12 @@
 #include "core/network/network_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/config_providers.h"
 #include "core/errors/app_failure.h"
+#include "core/identity/identity_providers.h"
 #include "core/network/request_log_interceptor.h"
 #include "core/network/session_interceptor.h"
 #include "core/platform/platform_providers.h"
-#include "core/session/session_providers.h"
+#include "core/providers/clock_provider.h"
 
 #include <QPointer>
 
@@ -36,7 +36,24 @@ QCoro::Task<> askCurrentConnectivity(std::shared_ptr<platform::Connectivity> con
     }
 }
 
+AnonymousIdSourceBuilder& anonymousIdSourceBuilder()
+{
+    static AnonymousIdSourceBuilder builder;
+    return builder;
+}
+
 } // namespace
+
+void answerAnonymousIdWith(AnonymousIdSourceBuilder builder)
+{
+    anonymousIdSourceBuilder() = std::move(builder);
+}
+
+std::shared_ptr<AnonymousIdSource> buildAnonymousIdSource(Ref& ref)
+{
+    const AnonymousIdSourceBuilder& builder = anonymousIdSourceBuilder();
+    return builder ? builder(ref) : nullptr;
+}
 
 std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
 {

@@ -10,6 +10,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 namespace kestrine {
@@ -50,11 +51,15 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref);
 // outside production, the request log. Closed when the container is disposed.
 inline const Provider<std::shared_ptr<HttpClient>> dioProvider(createSharedHttpClient);
 
-// The device's anonymous id, which the session interceptor reads at request time (the repository
-// that answers it is itself built on the shared client). Declared here for the network layer and
-// defined once beside the account repository, in features/auth/auth_providers.cpp; a null source
-// means no anonymous token is fetched.
-extern const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider;
+// The device's anonymous id, which the session interceptor reads at request time. The account
+// repository that answers it stands above this layer (it is itself built on the shared client):
+// the application wires it in once, when the library loads (`answerAnonymousIdWith`, called by
+// app/session_wiring.cpp), and the provider is built by calling it with its own `Ref`. A null
+// source (also before that) means no anonymous token is fetched.
+using AnonymousIdSourceBuilder = std::function<std::shared_ptr<AnonymousIdSource>(Ref&)>;
+void answerAnonymousIdWith(AnonymousIdSourceBuilder builder);
+std::shared_ptr<AnonymousIdSource> buildAnonymousIdSource(Ref& ref);
+inline const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(buildAnonymousIdSource);
 
 // Whether a list of active connection kinds counts as a network: yes unless it holds "none" (an
 // empty list counts as available).

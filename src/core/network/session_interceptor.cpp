@@ -1,11 +1,11 @@
 #include "core/network/session_interceptor.h"
 
+#include "core/identity/session_expired.h"
+#include "core/identity/session_learner.h"
+#include "core/identity/session_store.h"
 #include "core/network/api_util.h"
 #include "core/network/http_url.h"
 #include "core/network/network_providers.h"
-#include "core/session/account_guard.h"
-#include "core/session/session_expired.h"
-#include "core/session/session_store.h"
 
 #include <QLoggingCategory>
 

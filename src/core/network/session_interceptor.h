@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/identity/learner.h"
 #include "core/network/http_client.h"
 #include "core/network/http_interceptor.h"
-#include "core/session/learner.h"
 
 #include <QPointer>
 #include <QUrl>

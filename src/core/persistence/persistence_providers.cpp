@@ -1,7 +1,7 @@
 #include "core/persistence/persistence_providers.h"
 
-#include "core/session/learner.h"
-#include "core/session/session_providers.h"
+#include "core/identity/identity_providers.h"
+#include "core/identity/learner.h"
 #include "core/storage/storage_providers.h"
 
 namespace kestrine {

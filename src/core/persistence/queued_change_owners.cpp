@@ -1,7 +1,7 @@
 #include "core/persistence/queued_change_owners.h"
 
+#include "core/identity/learner.h"
 #include "core/persistence/connection.h"
-#include "core/session/learner.h"
 
 #include <utility>
 

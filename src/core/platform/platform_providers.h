@@ -3,10 +3,7 @@
 // The platform plug-ins as providers, so screens and services reach them through the container and
 // tests can hand in fakes.
 
-#include "core/platform/image_picker.h"
-#include "core/platform/remembering_file_selector.h"
 #include "core/providers/providers.h"
-#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "platform/camera.h"
 #include "platform/connectivity.h"
@@ -37,19 +34,6 @@ inline const Provider<std::shared_ptr<platform::SecureStorage>> secureStoragePro
 inline const Provider<std::shared_ptr<platform::Connectivity>> connectivityProvider(
     [](Ref& ref) { return ref.watch(platformServicesProvider).connectivity; });
 
-// The open and save dialogs for files of whoever uses the application (null when the runner
-// registered none), each opened where that learner's last one of its purpose ended, else in the
-// documents folder; made again for each learner.
-inline const Provider<std::shared_ptr<platform::FileSelector>> fileSelectorProvider(
-    [](Ref& ref) -> std::shared_ptr<platform::FileSelector> {
-        std::shared_ptr<platform::FileSelector> dialogs = ref.watch(platformServicesProvider).fileSelector;
-        if (!dialogs) {
-            return nullptr;
-        }
-        return std::make_shared<RememberingFileSelector>(std::move(dialogs), ref.watch(platformFoldersProvider),
-            ref.watch(preferencesProvider), ref.watch(learnerGuardProvider).ownerId());
-    });
-
 // The platform's speech engine (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::TextToSpeech>> textToSpeechProvider(
     [](Ref& ref) { return ref.watch(platformServicesProvider).textToSpeech; });
@@ -78,9 +62,5 @@ inline const Provider<std::shared_ptr<platform::FileExplorer>> fileExplorerProvi
 // photo at once, and pickers fall back to the gallery.
 inline const Provider<std::shared_ptr<platform::Camera>> cameraProvider(
     [](Ref&) -> std::shared_ptr<platform::Camera> { return std::make_shared<platform::UnavailableCamera>(); });
-
-// Pictures from the camera or the gallery (the open-file dialog).
-inline const Provider<std::shared_ptr<ImagePicker>> imagePickerProvider(
-    [](Ref& ref) { return std::make_shared<ImagePicker>(ref.watch(cameraProvider), ref.watch(fileSelectorProvider)); });
 
 } // namespace kestrine

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/errors/app_failure.h"
+#include "core/identity/session_learner.h"
 #include "core/providers/providers.h"
-#include "core/session/learner.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,24 +16,7 @@ namespace kestrine {
 class Executor;
 class HttpClient;
 class SessionController;
-class SessionInterceptor;
 class SyncQueueCoordinator;
-
-// Who holds the session, published by the session controller (features/auth/auth_providers.cpp,
-// from its state). Only the account guard and the token of each request read it: the rest of the
-// code asks the guard whose work it is, and never who holds the session now.
-class SessionLearner final {
-public:
-    SessionLearner() = delete;
-
-private:
-    friend class AccountGuard;
-    friend class SessionInterceptor;
-    // Tests stand in a session of their own through it (tests/support).
-    friend struct SessionLearnerInTests;
-
-    static const Provider<Learner> provider;
-};
 
 // A write of account work refused because the account it was for no longer holds the session: what
 // came from the service for that account is not stored. (A request refused for the same reason is

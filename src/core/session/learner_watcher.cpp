@@ -1,5 +1,7 @@
 #include "core/session/learner_watcher.h"
 
+#include "core/identity/session_learner.h"
+
 #include <QMetaObject>
 #include <QPointer>
 

@@ -10,10 +10,6 @@
 
 namespace kestrine {
 
-// Whether the start-up restore of the session has ended (a snapshot is published). Defined beside the
-// session controller, which publishes it (features/auth/auth_providers.cpp).
-extern const Provider<bool> sessionSettledProvider;
-
 // The one way a screen follows the learner: `changed` is called when another learner uses the
 // application (the start-up restore ended, or another account, or nobody, holds the session), with
 // `key()` already that learner's. The call comes on the event loop once the change has settled, so

@@ -1,8 +1,8 @@
 #include "features/annotations/annotation_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/annotations/data/drift_annotation_repository.h"
 

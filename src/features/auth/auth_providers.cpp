@@ -1,14 +1,13 @@
 #include "features/auth/auth_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
+#include "core/identity/identity_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
-#include "core/session/learner_watcher.h"
-#include "core/session/session_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "platform/startup_marks.h"
 
@@ -145,13 +144,6 @@ std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref)
     return std::make_shared<AuthRemoteService>(ref.watch(learnerDioProvider));
 }
 
-// Declared by the network layer, which asks for the id; defined here, where the repository that
-// owns it is built.
-const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
-    [](Ref& ref) -> std::shared_ptr<AnonymousIdSource> {
-        return std::dynamic_pointer_cast<AnonymousIdSource>(ref.watch(authRepositoryProvider));
-    });
-
 Learner SessionController::learnerOf(const AsyncValue<SessionSnapshot>& session)
 {
     // While a new session loads, the one before still counts.
@@ -165,12 +157,12 @@ Learner SessionController::learnerOf(const AsyncValue<SessionSnapshot>& session)
     return snapshot->user->isLocal ? Learner::local() : Learner::ofAccount(snapshot->user->id(SessionKey()));
 }
 
-// Declared by the session layer, which the guard and the token of every request ask; published here
-// from the session controller's state.
-const Provider<Learner> SessionLearner::provider(
-    [](Ref& ref) { return SessionController::learnerOf(ref.watch(sessionControllerProvider)); });
-
-// Declared by the session layer for the screens that follow the learner (LearnerWatcher).
-const Provider<bool> sessionSettledProvider([](Ref& ref) { return ref.watch(sessionControllerProvider).hasValue(); });
+SessionPublisher controllerSessionPublisher()
+{
+    return {
+        .learner = [](Ref& ref) { return SessionController::learnerOf(ref.watch(sessionControllerProvider)); },
+        .settled = [](Ref& ref) { return ref.watch(sessionControllerProvider).hasValue(); },
+    };
+}
 
 } // namespace kestrine

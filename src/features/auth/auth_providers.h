@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/errors/app_failure.h"
+#include "core/identity/session_learner.h"
 #include "core/providers/providers.h"
-#include "core/session/learner.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/auth/domain/repositories/account_settings_service.h"
 #include "features/auth/domain/repositories/auth_repository.h"
@@ -21,7 +21,8 @@ class HttpClient;
 std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref);
 
 // The account repository for the run; rebuilt when the database is (after a restore from backup).
-// It is also the device's anonymous-id source (anonymousIdSourceProvider, defined beside it).
+// It is also the device's anonymous-id source (anonymousIdSourceProvider, wired to it in
+// app/session_wiring.cpp).
 inline const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(buildAuthRepository);
 
 // The captcha check talks to the service without a session: no token header, no anonymous token,
@@ -34,6 +35,11 @@ inline const Provider<std::shared_ptr<HttpClient>> noAuthDioProvider(createNoAut
 std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref);
 inline const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsServiceProvider(
     buildAccountSettingsService);
+
+// How the session controller answers who holds the session and whether its start-up restore has
+// ended (`SessionLearner`, `sessionSettledProvider`); the application wires it in
+// (app/session_wiring.cpp).
+SessionPublisher controllerSessionPublisher();
 
 // Who is using the application: loading until the start-up restore ends, then a snapshot.
 class SessionController : public AsyncNotifier<SessionSnapshot> {
@@ -59,8 +65,8 @@ public:
         QString model, QString provider, double temperature);
 
 private:
-    // Publishes whose session this is (`SessionLearner`, defined beside the controller).
-    friend class SessionLearner;
+    // Publishes whose session this is (`SessionLearner`).
+    friend SessionPublisher controllerSessionPublisher();
     // The learner a session state holds: loading until a snapshot came (a session that loads again
     // keeps the one before), nobody without a user, the local learner, or the signed-in account.
     static Learner learnerOf(const AsyncValue<SessionSnapshot>& session);

@@ -1,10 +1,10 @@
 // The copy of a book into the notes library.
 #include "features/books/books_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/books/data/book_reader_chapters.h"
 #include "features/books/data/material_local_service.h"

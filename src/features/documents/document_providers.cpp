@@ -1,8 +1,8 @@
 #include "features/documents/document_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/documents/data/drift_document_repository.h"
 

@@ -3,6 +3,7 @@
 #include "core/providers/providers.h"
 #include "core/session/learner_key.h"
 #include "features/notebooks/domain/notebook_repository.h"
+#include "features/notebooks/domain/reading_summary.h"
 
 #include <memory>
 #include <vector>
@@ -20,5 +21,11 @@ inline const ProviderFamily<LearnerKey, std::shared_ptr<NotebookRepository>> not
 void watchNotebooks(Ref& ref, const LearnerKey& learner, StreamSink<std::vector<NotebookEntity>> sink);
 inline const StreamProviderFamily<LearnerKey, std::vector<NotebookEntity>> notebooksProvider(
     watchNotebooks, Lifetime::AutoDispose);
+
+// The learner's reading list of a notebook; kept while the container lives.
+void watchNotebookReading(
+    Ref& ref, const LearnersOwn<QString>& notebookId, StreamSink<std::vector<ReadingSummary>> sink);
+inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<ReadingSummary>> notebookReadingProvider(
+    watchNotebookReading);
 
 } // namespace kestrine

@@ -1,10 +1,10 @@
 #include "features/notes/notes_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"

@@ -25,7 +25,6 @@
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/folder_book_entry.h"
 #include "features/notes/domain/note_models.h"
-#include "features/notes/domain/note_open_request.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -182,15 +181,5 @@ QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId)
 // that came for it are not handed on).
 QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
     ProviderContainer& container, AccountGuard learner, QString noteId, QString fileName);
-
-// The pending request to open a note at a word; another screen sets it, the notes page consumes it.
-class NoteOpenRequestNotifier final : public Notifier<std::optional<NoteOpenRequest>> {
-public:
-    std::optional<NoteOpenRequest> build() override { return std::nullopt; }
-    void request(qint64 articleId, QString word) { setState(NoteOpenRequest { articleId, std::move(word) }); }
-    void consume() { setState(std::nullopt); }
-};
-inline const NotifierProvider<NoteOpenRequestNotifier> noteOpenRequestProvider(
-    [] { return std::make_unique<NoteOpenRequestNotifier>(); });
 
 } // namespace kestrine

@@ -1,7 +1,7 @@
 #include "features/quickcapture/quickcapture_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"

@@ -1,9 +1,8 @@
 #include "features/reader/reader_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
-#include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/data/reading_store.h"
@@ -14,15 +13,6 @@ std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref, const LearnerKey& lear
 {
     auto database = ref.watch(appDatabaseProvider);
     return std::make_shared<ReadingStore>(std::move(database), learner.learner().ownerId(), ref.read(clockProvider));
-}
-
-void watchNotebookReading(
-    Ref& ref, const LearnersOwn<QString>& notebookId, StreamSink<std::vector<ReadingSummary>> sink)
-{
-    auto store = ref.watch(readingStoreProvider(notebookId.learner));
-    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return store->watchRecent(notebookId.item, std::move(onData), std::move(onError));
-    });
 }
 
 std::shared_ptr<TtsService> buildTtsService(Ref& ref)

@@ -3,7 +3,6 @@
 #include "core/providers/providers.h"
 #include "core/session/learner_key.h"
 #include "features/reader/domain/reader_tts_state.h"
-#include "features/reader/domain/reading_summary.h"
 #include "features/reader/domain/tts_service.h"
 #include "features/reader/reader_tts_controller.h"
 
@@ -17,12 +16,6 @@ class ReadingStore;
 // The reading store of a learner (-1 without a user); a new one with the database.
 std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref, const LearnerKey& learner);
 inline const ProviderFamily<LearnerKey, std::shared_ptr<ReadingStore>> readingStoreProvider(buildReadingStore);
-
-// The learner's reading list of a notebook; kept while the container lives.
-void watchNotebookReading(
-    Ref& ref, const LearnersOwn<QString>& notebookId, StreamSink<std::vector<ReadingSummary>> sink);
-inline const StreamProviderFamily<LearnersOwn<QString>, std::vector<ReadingSummary>> notebookReadingProvider(
-    watchNotebookReading);
 
 // The one speech service of the run, over the platform's speech engine; it stops speaking when
 // another learner uses the application. The vocabulary book speaks single words through it

@@ -1,9 +1,9 @@
 #include "features/study/study_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/notebooks/notebook_providers.h"
 

@@ -1,9 +1,9 @@
 #include "features/sync/sync_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"

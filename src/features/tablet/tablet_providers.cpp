@@ -1,11 +1,11 @@
 #include "features/tablet/tablet_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
-#include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
+#include "core/session/file_dialog_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"

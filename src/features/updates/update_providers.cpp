@@ -1,8 +1,8 @@
 #include "features/updates/update_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/storage_providers.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/presentation/update_checker.h"

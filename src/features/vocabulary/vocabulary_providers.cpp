@@ -1,9 +1,9 @@
 #include "features/vocabulary/vocabulary_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/vocabulary/data/vocabulary_remote_service.h"

@@ -11,10 +11,12 @@
 #include "core/session/learner_key.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/vocabulary/data/local_vocabulary_repository.h"
+#include "features/vocabulary/domain/note_open_request.h"
 #include "features/vocabulary/domain/vocabulary_filter.h"
 #include "features/vocabulary/domain/vocabulary_item.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrine {
@@ -91,5 +93,16 @@ template <class Member> QCoro::Task<> runVocabularyEdit(ProviderContainer& conta
     container.invalidate(member);
     co_await container.future(member);
 }
+
+// The pending request to open a note at a word: the book sets it for a word's note, and the notes page,
+// which stands above the book, consumes it.
+class NoteOpenRequestNotifier final : public Notifier<std::optional<NoteOpenRequest>> {
+public:
+    std::optional<NoteOpenRequest> build() override { return std::nullopt; }
+    void request(qint64 articleId, QString word) { setState(NoteOpenRequest { articleId, std::move(word) }); }
+    void consume() { setState(std::nullopt); }
+};
+inline const NotifierProvider<NoteOpenRequestNotifier> noteOpenRequestProvider(
+    [] { return std::make_unique<NoteOpenRequestNotifier>(); });
 
 } // namespace kestrine

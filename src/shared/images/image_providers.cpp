@@ -1,8 +1,8 @@
 #include "shared/images/image_providers.h"
 
-#include "core/async/async_providers.h"
 #include "core/network/http_client.h"
 #include "core/network/network_providers.h"
+#include "core/providers/clock_provider.h"
 #include "shared/images/image_decoding.h"
 
 namespace kestrine {

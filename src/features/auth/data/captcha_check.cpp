@@ -1,9 +1,9 @@
 #include "features/auth/data/captcha_check.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/config_providers.h"
 #include "core/network/api_util.h"
 #include "core/network/network_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/auth/auth_providers.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "features/books/data/material_local_service.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"

@@ -1,11 +1,11 @@
 #include "features/books/data/web_note_import.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/data/plain_text_markdown.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/identity/learner.h"
 #include "core/json/json.h"
-#include "core/session/learner.h"
 
 #include <QString>
 

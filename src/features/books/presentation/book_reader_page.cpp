@@ -1,6 +1,5 @@
 #include "features/books/presentation/book_reader_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
@@ -8,6 +7,7 @@
 #include "core/errors/error_text.h"
 #include "core/navigation/navigator.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/books/books_providers.h"
 #include "features/books/data/book_reader_chapters.h"

@@ -1,6 +1,5 @@
 #include "features/community/presentation/feed_note_card.h"
 
-#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
@@ -11,6 +10,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/network/http_exception.h"
+#include "core/providers/clock_provider.h"
 #include "core/text/text_util.h"
 #include "features/community/community_providers.h"
 #include "features/community/domain/community_time.h"

@@ -1,6 +1,6 @@
 #include "features/community/presentation/feed_note_import.h"
 
-#include "core/async/async_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/community/community_providers.h"
 #include "features/community/data/community_service.h"

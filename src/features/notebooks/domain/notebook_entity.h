@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/learner.h"
+#include "core/identity/learner.h"
 
 #include <QDateTime>
 #include <QString>

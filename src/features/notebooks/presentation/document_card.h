@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/design_system/widgets/app_card.h"
-#include "features/reader/domain/reading_summary.h"
+#include "features/notebooks/domain/reading_summary.h"
 
 class QLabel;
 class QToolButton;

@@ -14,7 +14,6 @@
 #include "features/notebooks/presentation/notebook_reading_list.h"
 #include "features/notebooks/presentation/notebook_text.h"
 
-#include "features/reader/reader_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/confirm_delete.h"
 #include "shared/widgets/overlay_host.h"

@@ -5,7 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/learner_watcher.h"
 #include "features/notebooks/domain/notebook_entity.h"
-#include "features/reader/domain/reading_summary.h"
+#include "features/notebooks/domain/reading_summary.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/notebooks/domain/notebook_entity.h"
-#include "features/reader/domain/reading_summary.h"
+#include "features/notebooks/domain/reading_summary.h"
 
 #include <QScrollArea>
 

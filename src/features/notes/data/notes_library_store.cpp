@@ -1,6 +1,6 @@
 #include "features/notes/data/notes_library_store.h"
 
-#include "core/session/learner.h"
+#include "core/identity/learner.h"
 #include "core/text/text_util.h"
 #include "features/notes/domain/note_file_name.h"
 

@@ -14,6 +14,10 @@
 
 namespace kestrine {
 
+// The source type of the `articles` row of a quick-capture note: quick capture writes such notes,
+// and the notes purge its capture files with them (NoteHooks::purgeShootNote).
+inline const QString kShootNoteSourceType = QStringLiteral("SHOOT_NOTE");
+
 // One entry of a folder's document list.
 struct LibraryItem {
     QString id;

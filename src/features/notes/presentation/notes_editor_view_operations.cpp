@@ -1,7 +1,7 @@
 // The editing operations and the kept selection of the notes editor view.
 #include "features/notes/presentation/notes_editor_view.h"
 
-#include "core/async/async_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/providers.h"
 #include "core/text/text_util.h"
 #include "features/notes/presentation/editor/note_edit_field.h"

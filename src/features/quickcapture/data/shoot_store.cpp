@@ -1,9 +1,9 @@
 #include "features/quickcapture/data/shoot_store.h"
 
 #include "core/async/run_on_worker.h"
+#include "core/identity/learner.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
-#include "core/session/learner.h"
 #include "core/storage/app_paths.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"

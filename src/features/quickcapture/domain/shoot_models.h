@@ -4,6 +4,7 @@
 // photo, the meta record of one note with its JSON form, and the learner's capture settings.
 
 #include "core/json/json.h"
+#include "features/notes/domain/note_models.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace kestrine {
-
-// The source type of the `articles` row of a quick-capture note.
-inline const QString kShootNoteSourceType = QStringLiteral("SHOOT_NOTE");
 
 enum class ShootMode {
     // The note holds one photo; every capture in this mode makes a new note.

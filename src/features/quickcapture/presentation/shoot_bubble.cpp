@@ -1,9 +1,9 @@
 #include "features/quickcapture/presentation/shoot_bubble.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/navigation/navigator.h"
-#include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/quickcapture/presentation/quickcapture_style.h"
 #include "features/quickcapture/presentation/shoot_bubble_menu.h"
 #include "features/quickcapture/presentation/shoot_log_page.h"

@@ -1,7 +1,7 @@
 #include "features/quickcapture/presentation/shoot_log_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/providers/clock_provider.h"
 #include "features/quickcapture/presentation/quickcapture_style.h"
 #include "features/quickcapture/presentation/shoot_log_cards.h"
 #include "features/quickcapture/quickcapture_providers.h"

@@ -1,10 +1,10 @@
 #include "features/quickcapture/presentation/shoot_preview_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"

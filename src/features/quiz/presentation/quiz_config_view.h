@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 
 #include <QWidget>
 

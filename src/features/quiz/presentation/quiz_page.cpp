@@ -1,11 +1,11 @@
 #include "features/quiz/presentation/quiz_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "core/session/account_guard.h"
 #include "features/quiz/presentation/quiz_config_view.h"

@@ -3,7 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/session/account_guard.h"
 #include "core/session/learner_watcher.h"
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "core/session/learner_watcher.h"
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 
 #include <QWidget>
 

@@ -37,11 +37,10 @@ struct SentenceTranslation {
     bool operator==(const SentenceTranslation&) const = default;
 };
 
-// The colour stored with an annotation of each type, and the one the service's read-only
-// highlights are drawn in, so they stand apart from the learner's own.
+// The colour stored with an annotation of each type; the service's read-only highlights have their
+// own (kAssistedHighlightColor), so they stand apart from the learner's own.
 QRgb annotationColor(AnnotationType type);
 QString annotationLabel(AnnotationType type);
-inline constexpr QRgb kAssistedHighlightColor = 0xFFDDD9F1;
 
 // The colour of a graded run, by the category's place in GradedCategory.
 QRgb gradedCategoryColor(GradedCategory category);

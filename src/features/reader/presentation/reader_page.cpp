@@ -1,10 +1,10 @@
 #include "features/reader/presentation/reader_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/providers/clock_provider.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/document_providers.h"

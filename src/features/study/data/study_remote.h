@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/json/json.h"
-#include "features/quiz/domain/quiz_models.h"
 #include "features/study/data/mobile_api.h"
+#include "features/study/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
 
 #include <qcoro/qcorotask.h>

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRgb>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,10 @@ inline constexpr const char* complete = "complete";
 inline constexpr const char* failed = "failed";
 inline constexpr const char* stale = "stale";
 } // namespace chapter_state
+
+// The colour the service's read-only highlights of an analysed chapter are drawn in (the assisted
+// panel makes them, the reader draws them), apart from every colour of the learner's own.
+inline constexpr QRgb kAssistedHighlightColor = 0xFFDDD9F1;
 
 // One chapter of a learning document, as screens see it.
 struct ChapterInfo {

@@ -2,10 +2,11 @@
 
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/identity/learner.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
-#include "core/session/learner.h"
-#include "features/reader/domain/graded_text.h"
+#include "features/annotations/domain/learning_annotation.h"
+#include "features/study/domain/study_models.h"
 #include "features/study/presentation/assisted_sentence_row.h"
 #include "features/study/study_providers.h"
 #include "shared/widgets/plain_label.h"

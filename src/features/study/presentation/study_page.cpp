@@ -1,6 +1,5 @@
 #include "features/study/presentation/study_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
@@ -8,6 +7,7 @@
 #include "core/errors/error_text.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "features/documents/document_providers.h"
 #include "features/notebooks/notebook_providers.h"

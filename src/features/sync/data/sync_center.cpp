@@ -1,11 +1,11 @@
 #include "features/sync/data/sync_center.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/app_metadata.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"

@@ -1,9 +1,9 @@
 #include "features/sync/data/sync_queue_store.h"
 
+#include "core/identity/learner.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/queued_change_owners.h"
 #include "core/persistence/single_row.h"
-#include "core/session/learner.h"
 #include "core/text/text_util.h"
 
 #include <algorithm>

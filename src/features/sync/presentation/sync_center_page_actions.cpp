@@ -2,6 +2,7 @@
 // only what is true: success only when the pull, every push and the queue went through.
 #include "core/errors/error_text.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/file_dialog_providers.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "features/sync/sync_providers.h"
 #include "shared/widgets/alert_dialog.h"

@@ -3,7 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
-#include "core/session/learner.h"
+#include "core/identity/learner.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/durable_file.h"
 #include "core/text/text_util.h"

@@ -2,10 +2,10 @@
 
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
+#include "core/identity/learner.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/app_metadata.h"
 #include "core/persistence/local_access.h"
-#include "core/session/learner.h"
 #include "core/storage/stores.h"
 #include "core/text/text_util.h"
 #include "features/tablet/data/asset_store.h"

@@ -2,13 +2,13 @@
 // pages, leaving and importing.
 #include "features/tablet/presentation/capture_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/run_on_worker.h"
 #include "core/async/with_timeout.h"
 #include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "features/tablet/domain/capture_draft.h"
 #include "features/tablet/presentation/crop_image.h"

@@ -2,8 +2,8 @@
 
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
+#include "core/identity/learner.h"
 #include "core/persistence/app_database.h"
-#include "core/session/learner.h"
 #include "features/vocabulary/data/vocabulary_feed.h"
 
 namespace kestrine {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/design_system/widgets/tappable_card.h"
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 
 class QLabel;
 

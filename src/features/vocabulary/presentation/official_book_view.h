@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/async_value.h"
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 
 #include <QWidget>
 

@@ -11,7 +11,6 @@
 #include "core/navigation/navigator.h"
 #include "core/session/account_guard.h"
 #include "core/text/text_util.h"
-#include "features/notes/notes_providers.h"
 #include "features/reader/reader_providers.h"
 #include "features/vocabulary/presentation/vocabulary_counts_bar.h"
 #include "features/vocabulary/presentation/vocabulary_grid_view.h"

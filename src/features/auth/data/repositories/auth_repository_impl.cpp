@@ -2,11 +2,11 @@
 
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
+#include "core/identity/session_store.h"
 #include "core/network/http_client.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/app_metadata.h"
 #include "core/persistence/tables/app_tables.h"
-#include "core/session/session_store.h"
 #include "core/storage/stores.h"
 #include "core/text/text_util.h"
 

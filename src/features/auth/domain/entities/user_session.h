@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/learner.h"
+#include "core/identity/learner.h"
 #include "features/auth/domain/entities/session_key.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
 #include "features/auth/presentation/widgets/slide_captcha.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/captcha_check.h"

@@ -1,9 +1,9 @@
 #include "features/community/presentation/detail/note_comments_column.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
 #include "features/community/presentation/detail/comment_card.h"

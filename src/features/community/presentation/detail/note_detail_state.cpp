@@ -1,8 +1,8 @@
 #include "features/community/presentation/detail/note_detail_state.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/network/http_exception.h"
+#include "core/providers/clock_provider.h"
 #include "features/community/community_providers.h"
 #include "features/community/data/community_service.h"
 #include "features/community/domain/note_detail_rules.h"

@@ -6,15 +6,14 @@
 #include "core/persistence/single_row.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/sync_tables.h"
-#include "core/platform/platform_providers.h"
 #include "core/session/account_guard.h"
+#include "core/session/file_dialog_providers.h"
 #include "core/storage/app_paths.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_column_target.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
-#include "features/sync/sync_providers.h"
 #include "shared/images/image_decoding.h"
 
 #include <QBuffer>

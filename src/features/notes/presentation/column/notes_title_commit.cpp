@@ -1,9 +1,9 @@
 #include "features/notes/presentation/column/notes_title_commit.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"

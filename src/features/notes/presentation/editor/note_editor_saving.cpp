@@ -1,16 +1,16 @@
 #include "features/notes/presentation/editor/note_editor_saving.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/domain/note_edit_operations.h"
+#include "features/notes/domain/note_hooks.h"
 #include "features/notes/domain/note_markdown_dialect.h"
 #include "features/notes/notes_providers.h"
-#include "features/sync/sync_providers.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -210,12 +210,12 @@ QCoro::Task<> pushNoteToService(
         if (!account) {
             co_return;
         }
-        auto binding = ensureAncestorFoldersBound(*container, row->folderId, *account);
+        auto binding = noteHooks().ensureAncestorFoldersBound(*container, row->folderId, *account);
         co_await std::move(binding);
         if (!container) {
             co_return;
         }
-        auto enqueueing = enqueueArticleChange(
+        auto enqueueing = noteHooks().enqueueArticleChange(
             *container, row->id, row->syncId ? QStringLiteral("update") : QStringLiteral("add"), *account);
         co_await std::move(enqueueing);
         auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == row->id });
@@ -229,14 +229,14 @@ QCoro::Task<> pushNoteToService(
             if (!container) {
                 co_return;
             }
-            auto writing = writeArticleContent(*container, *bound->syncId, current.value_or(*content));
+            auto writing = noteHooks().writeArticleContent(*container, *bound->syncId, current.value_or(*content));
             co_await std::move(writing);
         }
         // Runs now only for the account that holds the session; else at that account's next run.
         if (!container || !account->holds()) {
             co_return;
         }
-        auto flushing = flushPendingSyncs(*container);
+        auto flushing = noteHooks().flushPendingSyncs(*container);
         co_await std::move(flushing);
     } catch (...) {
         qCDebug(lcNoteSaving) << "push failed";

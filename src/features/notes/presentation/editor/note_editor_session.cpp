@@ -1,9 +1,9 @@
 #include "features/notes/presentation/editor/note_editor_session.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"

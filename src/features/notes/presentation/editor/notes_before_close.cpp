@@ -1,11 +1,11 @@
 #include "features/notes/presentation/editor/notes_before_close.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/data/notes_library_store.h"

@@ -8,10 +8,10 @@
 #include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/domain/note_edit_operations.h"
+#include "features/notes/domain/note_hooks.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
-#include "features/sync/sync_providers.h"
 
 #include <QLoggingCategory>
 
@@ -123,7 +123,7 @@ QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QSt
         if (!container || !row || !row->syncId) {
             co_return false;
         }
-        auto replacing = replaceArticleContentIfPresent(*container, *row->syncId, written);
+        auto replacing = noteHooks().replaceArticleContentIfPresent(*container, *row->syncId, written);
         co_return co_await std::move(replacing);
     } catch (...) {
         qCDebug(lcNoteLock) << "content copy not replaced";

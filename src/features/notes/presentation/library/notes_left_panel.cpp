@@ -1,7 +1,7 @@
 #include "features/notes/presentation/library/notes_left_panel.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
+#include "core/providers/clock_provider.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/library/notes_library_style.h"

@@ -1,12 +1,13 @@
 // The note operations of the library (move, delete, delete a book, quick add, the phone reader's
 // delete and retitle) and the lock dialogs; the folder operations are in notes_library_operations.cpp.
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
+#include "features/notes/domain/note_hooks.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_title_commit.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
@@ -16,9 +17,6 @@
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
-#include "features/quickcapture/domain/shoot_models.h"
-#include "features/quickcapture/quickcapture_providers.h"
-#include "features/sync/sync_providers.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QLoggingCategory>
@@ -79,7 +77,7 @@ QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row, const Restor
         auto clearing = store.deleteAttachmentDir(noteId);
         co_await std::move(clearing);
         if (scope && row.sourceType == kShootNoteSourceType) {
-            auto purging = purgeShootNote(*scope, noteId);
+            auto purging = noteHooks().purgeShootNote(*scope, noteId);
             co_await std::move(purging);
         }
     } catch (...) {
@@ -113,13 +111,13 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
         }
         pass.release();
         if (account) {
-            auto binding = ensureAncestorFoldersBound(*scope, targetFolderId, *account);
+            auto binding = noteHooks().ensureAncestorFoldersBound(*scope, targetFolderId, *account);
             co_await std::move(binding);
-            auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"), *account);
+            auto queueing = noteHooks().enqueueArticleChange(*scope, row->id, QStringLiteral("update"), *account);
             co_await std::move(queueing);
             // Runs now only for the account that holds the session; else at its next run.
             if (account->holds()) {
-                flushPendingSyncs(*scope);
+                noteHooks().flushPendingSyncs(*scope);
             }
         }
         bumpRefresh(*scope);
@@ -186,7 +184,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         bool queued = false;
         if (!remote) {
             try {
-                auto queueing = queueSignedOutNoteDelete(*scope, noteId, signedIn);
+                auto queueing = noteHooks().queueSignedOutNoteDelete(*scope, noteId, signedIn);
                 queued = co_await std::move(queueing);
             } catch (...) {
                 qCDebug(lcLibraryOperations) << "delete of a note not queued:" << errorText(std::current_exception());
@@ -202,7 +200,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         }
         if (shoot) {
             try {
-                auto purging = purgeShootNote(*scope, noteId);
+                auto purging = noteHooks().purgeShootNote(*scope, noteId);
                 co_await std::move(purging);
             } catch (...) {
                 qCDebug(lcLibraryOperations) << "capture files of a deleted note left";

@@ -1,16 +1,16 @@
 #include "features/notes/presentation/library/notes_library_operations.h"
 
-#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/notes_library_store.h"
+#include "features/notes/domain/note_hooks.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 #include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
-#include "features/sync/sync_providers.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QLoggingCategory>
@@ -135,7 +135,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
             folderId = co_await std::move(inserting);
         }
         pass.release();
-        auto queueing = enqueueFolderChange(*scope, folderId, QStringLiteral("add"), learner);
+        auto queueing = noteHooks().enqueueFolderChange(*scope, folderId, QStringLiteral("add"), learner);
         co_await std::move(queueing);
         bumpRefresh(*scope);
         if (alive && existing) {
@@ -177,7 +177,7 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
         auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now(*scope));
         co_await std::move(renaming);
         pass.release();
-        auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate, learner);
+        auto queueing = noteHooks().enqueueFolderChange(*scope, folderId, kFolderUpdate, learner);
         co_await std::move(queueing);
         bumpRefresh(*scope);
     } catch (...) {
@@ -243,7 +243,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
                 continue;
             }
             try {
-                auto queueing = queueSignedOutNoteDelete(*scope, noteId, account);
+                auto queueing = noteHooks().queueSignedOutNoteDelete(*scope, noteId, account);
                 if (co_await std::move(queueing)) {
                     waiting.insert(noteId);
                 }
@@ -263,7 +263,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         const QList<qint64> marked = co_await std::move(marking);
         pass.release();
         for (const qint64 id : marked) {
-            auto queueing = enqueueFolderChange(*scope, id, QStringLiteral("delete"), learner);
+            auto queueing = noteHooks().enqueueFolderChange(*scope, id, QStringLiteral("delete"), learner);
             co_await std::move(queueing);
         }
         bumpRefresh(*scope);
@@ -339,9 +339,9 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
         if (!swapped) {
             co_return;
         }
-        auto queueingDragged = enqueueFolderChange(*scope, draggedId, kFolderUpdate, learner);
+        auto queueingDragged = noteHooks().enqueueFolderChange(*scope, draggedId, kFolderUpdate, learner);
         co_await std::move(queueingDragged);
-        auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate, learner);
+        auto queueingTarget = noteHooks().enqueueFolderChange(*scope, targetId, kFolderUpdate, learner);
         co_await std::move(queueingTarget);
         bumpRefresh(*scope);
     } catch (...) {

@@ -1,9 +1,9 @@
 #include "features/notes/presentation/library/notes_library_page.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/navigation_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/library/notes_drag_auto_scroll.h"
@@ -16,6 +16,7 @@
 #include "features/notes/presentation/library/notes_resize_handle.h"
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "features/notes/presentation/library/notes_row_list.h"
+#include "features/vocabulary/vocabulary_providers.h"
 
 #include <QDragMoveEvent>
 #include <QFrame>

@@ -1,18 +1,19 @@
 #include "features/notes/presentation/library/notes_library_page_state.h"
 
-#include "core/async/async_providers.h"
 #include "core/async/clock.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
+#include "core/providers/clock_provider.h"
 #include "core/providers/provider_container.h"
 #include "features/notes/domain/note_file_name.h"
+#include "features/notes/domain/note_hooks.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/notes_editor_view.h"
-#include "features/sync/sync_providers.h"
+#include "features/vocabulary/vocabulary_providers.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QLoggingCategory>
@@ -32,7 +33,7 @@ constexpr std::chrono::milliseconds kNotesStateInitialSyncDelay { 300 };
 QCoro::Task<> notesStatePull(QPointer<ProviderContainer> container)
 {
     try {
-        auto pulling = syncRemoteToLocal(*container);
+        auto pulling = noteHooks().syncRemoteToLocal(*container);
         co_await std::move(pulling);
     } catch (...) {
         qCDebug(lcNotesLibraryState) << "initial pull failed";
@@ -42,7 +43,7 @@ QCoro::Task<> notesStatePull(QPointer<ProviderContainer> container)
 QCoro::Task<> notesStateFlush(QPointer<ProviderContainer> container)
 {
     try {
-        auto flushing = flushPendingSyncs(*container);
+        auto flushing = noteHooks().flushPendingSyncs(*container);
         co_await std::move(flushing);
     } catch (...) {
         qCDebug(lcNotesLibraryState) << "initial flush failed";

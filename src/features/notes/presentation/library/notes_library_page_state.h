@@ -2,7 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/session/learner_watcher.h"
-#include "features/notes/domain/note_open_request.h"
+#include "features/vocabulary/domain/note_open_request.h"
 #include "shared/held_work/held_work.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "features/notes/presentation/library/notes_phone_view.h"
 
-#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/widgets/fill_background.h"
+#include "core/providers/clock_provider.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/library/notes_empty_state.h"

@@ -1,4 +1,4 @@
-#include "core/session/session_store.h"
+#include "core/identity/session_store.h"
 
 #include "core/errors/app_failure.h"
 #include "core/storage/stores.h"

@@ -1,4 +1,4 @@
-#include "core/session/session_providers.h"
+#include "core/identity/identity_providers.h"
 
 #include "core/platform/platform_providers.h"
 #include "core/storage/storage_providers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/learner.h"
+#include "core/identity/learner.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_keys.h"
 

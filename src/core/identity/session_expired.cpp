@@ -1,4 +1,4 @@
-#include "core/session/session_expired.h"
+#include "core/identity/session_expired.h"
 
 namespace kestrine {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/identity/session_expired.h"
+#include "core/identity/session_store.h"
 #include "core/providers/providers.h"
-#include "core/session/session_expired.h"
-#include "core/session/session_store.h"
 
 #include <memory>
 

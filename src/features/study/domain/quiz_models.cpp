@@ -1,4 +1,4 @@
-#include "features/quiz/domain/quiz_models.h"
+#include "features/study/domain/quiz_models.h"
 
 #include "core/errors/app_failure.h"
 
