@@ -95,8 +95,10 @@ const LongLineShape kLongLineShapes[] = {
     { "addresses after brackets", [](qsizetype bytes) { return repeatedTo(QStringLiteral("(http://a.b"), bytes); } },
     // Grapheme clusters longer than a line: a base and its marks, joiners, pictographs joined; many
     // marks on every base; letters of both directions side by side.
+    // HarfBuzz looked for each accent's base over every accent before it in the block.
     { "a base and acute accents",
-        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u0301"), bytes); } },
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u0301"), bytes); },
+        sameBytesAsWords },
     { "a base and joiners",
         [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u200D"), bytes); } },
     { "pictographs joined",
@@ -144,6 +146,22 @@ qint64 heldInView(const QString& markdown)
     view.document()->setTextWidth(380);
     view.document()->documentLayout()->documentSize();
     return heapInUse() - before;
+}
+
+// The longest stretch of one grapheme cluster a fragment of the block holds (its shown breaks left
+// out): Qt hands the shaper a fragment at a time at the most.
+qsizetype longestClusterInAFragment(const QTextBlock& block)
+{
+    qsizetype longest = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QString text = it.fragment().text().remove(QChar(kShownBreak));
+        qsizetype stretch = 1;
+        for (qsizetype at = 1; at < text.size(); ++at) {
+            stretch = shownGraphemeBoundary(text, at) ? 1 : stretch + 1;
+            longest = std::max(longest, stretch);
+        }
+    }
+    return longest;
 }
 
 // The text of a block as written: its shown breaks left out.
@@ -247,6 +265,8 @@ TEST(MarkdownLongLines, NoBlockHoldsALongRunWithoutABreakOrRunsPastItsBound)
             // inside a surrogate pair.
             ASSERT_LE(
                 writtenText(block).size(), kMarkdownLongestBlock + kLongestUnbrokenRun + kLongestShownCluster + 1);
+            // And each piece of it is shaped apart.
+            ASSERT_LE(longestClusterInAFragment(block), kLongestShownCluster + 1) << "at block " << block.blockNumber();
         }
         EXPECT_FALSE(copiedWhole(document).contains(QChar(kShownBreak)));
     }

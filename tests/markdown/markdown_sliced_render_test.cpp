@@ -6,15 +6,19 @@
 #include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/markdown_table_object.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QHash>
 #include <QImage>
 #include <QTextFrame>
 #include <QTextList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <malloc.h>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -308,6 +312,51 @@ TEST(MarkdownSlicedRenderTest, BeginningAnewOrEndingMidwayLeavesTheReadingBehind
     render.begin(document);
     render.renderRest();
     EXPECT_EQ(document.toPlainText(), whole.toPlainText());
+}
+
+// The bytes the heap holds now (none counted under a sanitizer, whose allocator keeps its own).
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// What a chapter of paragraphs of links to addresses of their own, `bytes` long, holds once its
+// first slice is shown and md4c has read as far ahead as it does (md4c keeps what it marked in a
+// paragraph until the paragraph's end: these are short).
+qint64 heldAfterTheFirstSlice(qsizetype bytes)
+{
+    QString markdown;
+    for (int i = 0; markdown.size() < bytes; ++i) {
+        markdown += QStringLiteral("[a](https://a.test/%1)").arg(i);
+        if (i % 64 == 63) {
+            markdown += QStringLiteral("\n\n");
+        }
+    }
+    QTextDocument document;
+    const qint64 before = heapInUse();
+    MarkdownSlicedRender render(slicedOptions(), markdown);
+    render.begin(document);
+    render.renderNext(4096);
+    QDeadlineTimer deadline(60000);
+    while (render.isReadingAhead() && !deadline.hasExpired()) {
+        QThread::msleep(1);
+    }
+    EXPECT_FALSE(render.isReadingAhead());
+    return heapInUse() - before;
+}
+
+TEST(MarkdownSlicedRenderTest, WhatIsReadAheadOfTheSlicesIsBoundedWhateverTheTextsLength)
+{
+    // Each link's address and title were held from the reading until the slices played them: the
+    // whole paragraph's, read ahead of them.
+    const qint64 small = heldAfterTheFirstSlice(256 * 1024);
+    const qint64 large = heldAfterTheFirstSlice(1024 * 1024);
+    if (small == 0 && large == 0) {
+        GTEST_SKIP() << "no count of the heap under this allocator";
+    }
+    // The text itself (1 MB as UTF-8 and as UTF-16) is held at either size.
+    EXPECT_LT(large, 2 * small + 4 * 1024 * 1024) << large << " bytes against " << small << " at a quarter";
 }
 
 TEST(MarkdownSlicedRenderTest, TheRestIsBuiltInOneGoAndProgressIsCountedInBytes)

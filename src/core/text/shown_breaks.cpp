@@ -195,6 +195,50 @@ std::vector<ShownBreakRun> shownBreakRuns(QStringView text)
     return runs;
 }
 
+bool shownBreakInsideCluster(QStringView shown, qsizetype at)
+{
+    if (shown[at] != QChar(kShownBreak) || at == 0 || at + 1 >= shown.size()) {
+        return false;
+    }
+    if (shown[at - 1].unicode() < 0x0300 && shown[at + 1].unicode() < 0x0300) {
+        // Below the combining marks every unit is a cluster of its own (a run holds no line break).
+        return false;
+    }
+    // The break left out, with a little of what stands before it: a joiner goes on with a pictograph
+    // only after one.
+    constexpr qsizetype kContext = 16;
+    qsizetype start = std::max<qsizetype>(0, at - kContext);
+    if (start > 0 && shown[start].isLowSurrogate()) {
+        ++start;
+    }
+    QString sides = shown.sliced(start, at - start).toString();
+    sides.remove(QChar(kShownBreak));
+    const qsizetype boundary = sides.size();
+    const qsizetype end = at + 1 + (shown[at + 1].isHighSurrogate() && at + 2 < shown.size() ? 2 : 1);
+    sides += shown.sliced(at + 1, end - at - 1);
+    return boundary > 0 && !shownGraphemeBoundary(sides, boundary);
+}
+
+void insertShownText(QTextCursor& cursor, QStringView shown, const QTextCharFormat& format)
+{
+    qsizetype from = 0;
+    bool odd = false;
+    QTextCharFormat piece = format;
+    for (qsizetype at = 1; at + 1 < shown.size(); ++at) {
+        if (shown[at] != QChar(kShownBreak) || !shownBreakInsideCluster(shown, at)) {
+            continue;
+        }
+        cursor.insertText(shown.sliced(from, at - from).toString(), piece);
+        from = at;
+        odd = !odd;
+        piece = format;
+        if (odd) {
+            piece.setProperty(kShownPieceProperty, true);
+        }
+    }
+    cursor.insertText(shown.sliced(from).toString(), piece);
+}
+
 QFont fontForShownBreaks(const QFont& font, QStringView text)
 {
     QFont own = font;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <vector>
 
@@ -65,6 +66,22 @@ std::vector<ShownBreakRun> shownBreakRuns(QStringView text);
 
 // The text with its shown breaks put in.
 QString withShownBreaks(QStringView text, const std::vector<ShownBreakRun>& runs);
+
+// HarfBuzz looks for a mark's base over every mark before it in what it is handed (a zero-width
+// space is skipped), so a stretch of one cluster's marks costs the square of its length: a block of 8
+// Ki units of one base's acute accents took 250 to 430 ms. Qt hands the shaper one item at a time,
+// and a change of format ends an item: text shown with breaks changes this property's value at every
+// shown break inside a cluster (a piece of kLongestShownCluster units), so no item holds more of a
+// cluster than a piece. The property changes nothing of the look, and copies never see it.
+inline constexpr int kShownPieceProperty = QTextFormat::UserProperty + 0x4D7E;
+
+// Whether the zero-width space at shown[at] (0 < at < shown.size() - 1) stands inside a grapheme
+// cluster, between two characters with no grapheme boundary between them.
+bool shownBreakInsideCluster(QStringView shown, qsizetype at);
+
+// Inserts `shown` (a text with its shown breaks) at the cursor in `format`, the pieces after each
+// shown break inside a cluster in formats of their own (kShownPieceProperty, alternately).
+void insertShownText(QTextCursor& cursor, QStringView shown, const QTextCharFormat& format);
 
 // Few fonts hold the zero-width space, monospace ones least: Qt then finds it in a fallback font and
 // shapes each shown break apart (a code line of them took 3.5 times the same bytes as words). A font

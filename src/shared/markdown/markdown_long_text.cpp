@@ -173,7 +173,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             const QTextCharFormat format = shownLook(*piece);
             cursor.setPosition(block.position() + int(piece->start));
             cursor.setPosition(block.position() + int(piece->end), QTextCursor::KeepAnchor);
-            cursor.insertText(shown, format);
+            insertShownText(cursor, shown, format);
             grown += int(shown.size() - original.size());
             if (live) {
                 live->textInserted(block.position() + int(piece->start), int(shown.size() - original.size()));

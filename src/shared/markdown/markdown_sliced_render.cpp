@@ -4,8 +4,6 @@
 #include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
 
-#include <QThreadPool>
-
 #include <md4c.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -97,6 +96,8 @@ struct MarkdownSliceReading {
     std::atomic<bool> cancelled = false;
     std::mutex mutex;
     std::condition_variable arrived;
+    // The slices took a batch, or the reading is no longer wanted.
+    std::condition_variable taken;
     std::deque<MarkdownEventBatch> ready;
     bool finished = false;
 };
@@ -107,18 +108,10 @@ namespace {
 constexpr size_t kMarkdownFirstBatchEvents = 128;
 constexpr size_t kMarkdownBatchEvents = 8192;
 
-// md4c reads on threads of their own: the shared pool also decodes pictures, and a chapter's first
-// screen must not wait behind them. Two: the text being read and one left behind by a quick change.
-class MarkdownReadingPool final : public QThreadPool {
-public:
-    MarkdownReadingPool() { setMaxThreadCount(2); }
-};
-
-QThreadPool& markdownReadingPool()
-{
-    static MarkdownReadingPool pool;
-    return pool;
-}
+// How many batches md4c reads ahead of the slices: what it read for the slices to come (each link's
+// address and title, each piece of text) is held until they play it, so a chapter held all of it
+// (a paragraph of links 27 MB at 1 MB, where its document took 3). It waits for the slices then.
+constexpr size_t kMarkdownBatchesAhead = 2;
 
 class MarkdownEventRecorder final {
 public:
@@ -232,10 +225,14 @@ private:
     {
         if (_batch.events.size() >= _limit) {
             {
-                const std::lock_guard lock(_reading.mutex);
+                std::unique_lock lock(_reading.mutex);
                 _reading.ready.push_back(std::move(_batch));
+                _reading.arrived.notify_all();
+                _reading.taken.wait(lock, [this] {
+                    return _reading.ready.size() <= kMarkdownBatchesAhead
+                        || _reading.cancelled.load(std::memory_order_relaxed);
+                });
             }
-            _reading.arrived.notify_all();
             _batch = {};
             _limit = std::min(_limit * 2, kMarkdownBatchEvents);
         }
@@ -294,7 +291,11 @@ void MarkdownSlicedRender::stopReading()
 {
     if (_reading) {
         // The thread ends at md4c's next callback and lets go of what it read.
-        _reading->cancelled = true;
+        {
+            const std::lock_guard lock(_reading->mutex);
+            _reading->cancelled = true;
+        }
+        _reading->taken.notify_all();
         _reading.reset();
     }
     _batch.reset();
@@ -321,7 +322,9 @@ void MarkdownSlicedRender::begin(QTextDocument& document)
     _reading = std::make_shared<MarkdownSliceReading>();
     _reading->utf8 = _utf8;
     _reading->flags = markdownParserFlags(_options);
-    markdownReadingPool().start([reading = _reading] { markdownReadAll(*reading); });
+    // A thread of its own: it waits for the slices while they play what it read, which a thread of a
+    // bounded pool must not, or the next chapter's reading could wait for it and its slices for that.
+    std::thread([reading = _reading] { markdownReadAll(*reading); }).detach();
 }
 
 bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
@@ -363,6 +366,15 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
     return stopped;
 }
 
+bool MarkdownSlicedRender::isReadingAhead() const
+{
+    if (!_reading) {
+        return false;
+    }
+    const std::lock_guard lock(_reading->mutex);
+    return !_reading->finished && _reading->ready.size() <= kMarkdownBatchesAhead;
+}
+
 void MarkdownSlicedRender::renderRest()
 {
     while (renderNext(_utf8.size() + 1)) { }
@@ -381,6 +393,7 @@ const MarkdownEvent* MarkdownSlicedRender::nextEvent()
         }
         _batch = std::make_unique<MarkdownEventBatch>(std::move(_reading->ready.front()));
         _reading->ready.pop_front();
+        _reading->taken.notify_all();
         _nextEvent = 0;
     }
     return &_batch->events[_nextEvent++];

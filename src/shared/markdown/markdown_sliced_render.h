@@ -47,6 +47,9 @@ public:
     // How far the slices have read, in UTF-8 bytes of the text.
     qsizetype bytesRead() const { return _bytesRead; }
     qsizetype bytesTotal() const { return _utf8.size(); }
+    // Whether md4c is still reading ahead: neither finished nor waiting for the slices to play what
+    // it read (it reads a few batches of events ahead of them at most).
+    bool isReadingAhead() const;
     // Where the next slice starts in the document: what a slice adds lies between this position
     // before it and this position after it (the slice may end inside a quote's frame).
     int position() const { return _cursor.position(); }

@@ -203,7 +203,7 @@ void NoteEditField::insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, i
         if (run.kind == NoteDisplayRun::Kind::Card) {
             cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
         } else {
-            cursor.insertText(_breaks.shown(display, start, end), format);
+            insertShownText(cursor, _breaks.shown(display, start, end), format);
         }
     }
 }
