@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QDir>
 #include <QHash>
 #include <QImage>
 #include <QTextFrame>
@@ -291,12 +292,19 @@ TEST(MarkdownSlicedRenderTest, ALongBlockIsSlicedBetweenItsInnerBlocksAndBuildsA
     }
 }
 
-TEST(MarkdownSlicedRenderTest, BeginningAnewOrEndingMidwayLeavesTheReadingBehind)
+// Many short paragraphs: md4c reads many batches of events from it.
+QString longChapter()
 {
     QString markdown;
     for (int i = 0; i < 20000; ++i) {
         markdown += QStringLiteral("Paragraph %1 of a long chapter.\n\n").arg(i);
     }
+    return markdown;
+}
+
+TEST(MarkdownSlicedRenderTest, BeginningAnewOrEndingMidwayLeavesTheReadingBehind)
+{
+    const QString markdown = longChapter();
     QTextDocument whole;
     MarkdownRenderer(slicedOptions()).renderDocument(whole, markdown);
     QTextDocument document;
@@ -312,6 +320,43 @@ TEST(MarkdownSlicedRenderTest, BeginningAnewOrEndingMidwayLeavesTheReadingBehind
     render.begin(document);
     render.renderRest();
     EXPECT_EQ(document.toPlainText(), whole.toPlainText());
+}
+
+int threadsRunning()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Waits until md4c stands still behind the slices, having read as far ahead of them as it does.
+void waitUntilTheReadingWaits(const MarkdownSlicedRender& render)
+{
+    QDeadlineTimer deadline(60000);
+    while (render.isReadingAhead() && !deadline.hasExpired()) {
+        QThread::msleep(1);
+    }
+    ASSERT_FALSE(render.isReadingAhead());
+}
+
+TEST(MarkdownSlicedRenderTest, AReadingWaitingForItsSlicesEndsWhenTheRenderBeginsAnewOrEnds)
+{
+    const QString markdown = longChapter();
+    QTextDocument document;
+    const int before = threadsRunning();
+    for (int i = 0; i < 3; ++i) {
+        MarkdownSlicedRender render(slicedOptions(), markdown);
+        render.begin(document);
+        render.renderNext(1);
+        waitUntilTheReadingWaits(render);
+        render.begin(document);
+        render.renderNext(1);
+        waitUntilTheReadingWaits(render);
+    }
+    // Each reading left waiting would hold its thread, and all it read, for as long as the program runs.
+    QDeadlineTimer deadline(60000);
+    while (threadsRunning() > before && !deadline.hasExpired()) {
+        QThread::msleep(1);
+    }
+    EXPECT_LE(threadsRunning(), before);
 }
 
 // The bytes the heap holds now (none counted under a sanitizer, whose allocator keeps its own).
@@ -338,11 +383,7 @@ qint64 heldAfterTheFirstSlice(qsizetype bytes)
     MarkdownSlicedRender render(slicedOptions(), markdown);
     render.begin(document);
     render.renderNext(4096);
-    QDeadlineTimer deadline(60000);
-    while (render.isReadingAhead() && !deadline.hasExpired()) {
-        QThread::msleep(1);
-    }
-    EXPECT_FALSE(render.isReadingAhead());
+    waitUntilTheReadingWaits(render);
     return heapInUse() - before;
 }
 
