@@ -3,8 +3,8 @@
 #include "home/book_reader_fixture.h"
 #include "support/thread_time.h"
 
-#include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_view.h"
+#include "shared/markdown/markdown_slice_builder.h"
 #include "shared/markdown/markdown_text.h"
 #include "shared/markdown/markdown_view.h"
 
@@ -74,7 +74,7 @@ protected:
 
     QString chapterText;
     BookChapterView* view = nullptr;
-    BookChapterBuilder* builder = nullptr;
+    MarkdownSliceBuilder* builder = nullptr;
 };
 
 TEST_F(BookReaderBuildTest, TheBeginningShowsAtOnceAndTheWholeChapterFollowsInOrder)
@@ -118,7 +118,7 @@ TEST_F(BookReaderBuildTest, GoingToTheEndOrScrollingDownBuildsWhatIsNeededFirst)
 TEST_F(BookReaderBuildTest, ASelectionAcrossASliceBoundaryCopiesLikeTheWholeChapter)
 {
     openLongBook();
-    QSignalSpy slices(builder, &BookChapterBuilder::built);
+    QSignalSpy slices(builder, &MarkdownSliceBuilder::built);
     page()->goTo(1);
     ASSERT_TRUE(waitUntil([this] { return !builder->isBuilding(); }));
     ASSERT_GE(slices.size(), 2);
@@ -141,11 +141,11 @@ TEST_F(BookReaderBuildTest, ASelectionAcrossASliceBoundaryCopiesLikeTheWholeChap
 
 // The most processor time the interface's thread spends in one step while a chapter opens and is
 // built: opening it (its first screens), then each slice with the layout of what it added.
-double longestChapterStepMs(BookChapterBuilder* builder, const std::function<void()>& open)
+double longestChapterStepMs(MarkdownSliceBuilder* builder, const std::function<void()>& open)
 {
     double last = threadCpuMs();
     double longest = 0;
-    const QMetaObject::Connection slices = QObject::connect(builder, &BookChapterBuilder::built, [&] {
+    const QMetaObject::Connection slices = QObject::connect(builder, &MarkdownSliceBuilder::built, [&] {
         const double now = threadCpuMs();
         longest = std::max(longest, now - last);
         last = now;
@@ -181,7 +181,7 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
             = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), hostile }, { s("词章"), words } });
         openLocalReader(id);
         BookChapterView* chapterView = page()->chapterView();
-        BookChapterBuilder* chapterBuilder = chapterView->builder();
+        MarkdownSliceBuilder* chapterBuilder = chapterView->builder();
         double hostileMs = std::numeric_limits<double>::max();
         double wordsMs = std::numeric_limits<double>::max();
         for (int round = 0; round < 3; ++round) {
