@@ -3,13 +3,18 @@
 #include "home/book_reader_fixture.h"
 #include "support/thread_time.h"
 
+#include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "shared/markdown/markdown_slice_builder.h"
+#include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/markdown_text.h"
 #include "shared/markdown/markdown_view.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -202,6 +207,93 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
         EXPECT_TRUE(markdownSelectionText(all).trimmed() == QString(kBytes, QLatin1Char('a')));
         leaveReader();
     }
+}
+
+TEST_F(BookReaderBuildTest, ALongCodeBlockOrTableIsBuiltInSlicesToo)
+{
+    // Each built in one step before: a megabyte's fenced line took 336 ms.
+    struct SlicedCase {
+        const char* name;
+        QString chapter;
+        int objects;
+    };
+    QString rows;
+    for (int i = 0; i < 2000; ++i) {
+        rows += QStringLiteral("| word%1 | a meaning of it | an example of row %1 |\n").arg(i);
+    }
+    const SlicedCase cases[] = {
+        { "a code block of many lines",
+            QStringLiteral("```\n") + QStringLiteral("int value = compute(first, second);\n").repeated(3000)
+                + QStringLiteral("```\n\nThe very end."),
+            0 },
+        { "a code line",
+            QStringLiteral("```\n") + QString(120 * 1024, QLatin1Char('&')) + QStringLiteral("\n```\n\nThe very end."),
+            0 },
+        { "a long table",
+            QStringLiteral("| word | meaning | example |\n|---|---|---|\n") + rows + QStringLiteral("\nThe very end."),
+            (2001 + kMarkdownTableBandRows - 1) / kMarkdownTableBandRows },
+    };
+    start(SessionSnapshot::local(), QSize(1280, 800));
+    for (const SlicedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), c.chapter } });
+        openLocalReader(id);
+        BookChapterView* chapterView = page()->chapterView();
+        QSignalSpy slices(chapterView->builder(), &MarkdownSliceBuilder::built);
+        page()->goTo(1);
+        ASSERT_TRUE(chapterView->builder()->isBuilding());
+        ASSERT_TRUE(waitUntil([&] { return !chapterView->builder()->isBuilding(); }));
+        EXPECT_GT(slices.size(), 8);
+        EXPECT_EQ(chapterView->text()->toPlainText(), wholeBookChapter(c.chapter)->toPlainText());
+        int objects = 0;
+        for (QTextBlock block = chapterView->text()->document()->begin(); block.isValid(); block = block.next()) {
+            objects += block.text() == QString(QChar::ObjectReplacementCharacter) ? 1 : 0;
+        }
+        EXPECT_EQ(objects, c.objects);
+        leaveReader();
+    }
+}
+
+// The line at the top of the view stays there while pictures above it arrive and take their
+// height (a picture not come yet is a pixel high).
+TEST_F(BookReaderBuildTest, TheFirstLineInViewStaysWhilePicturesArriveAboveIt)
+{
+    QImage picture(300, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    stub.on("GET", "/uploads/p.png", [bytes = png.toStdString()](const StubRequest&) {
+        return StubResponse { 200, bytes, "image/png", {} };
+    });
+    const std::shared_ptr<StubHold> held = stub.hold("GET", "/uploads/p.png");
+    QString chapter = QStringLiteral("![p](/uploads/p.png)\n\n").repeated(20);
+    for (int i = 0; i < 100; ++i) {
+        chapter += QStringLiteral("Line %1 of the chapter.\n\n").arg(i);
+    }
+    start(SessionSnapshot::local(), QSize(1280, 800));
+    const qint64 id = addLocalBook({ { s("图章"), chapter } });
+    openLocalReader(id);
+    BookChapterView* chapterView = page()->chapterView();
+    ASSERT_TRUE(waitUntil([&] { return !chapterView->builder()->isBuilding() && held->waiting() > 0; }));
+    QTextDocument* document = chapterView->text()->document();
+    QScrollBar* bar = chapterView->text()->verticalScrollBar();
+    const auto firstLine = [&] {
+        const int position = document->documentLayout()->hitTest(QPointF(40, bar->value() + 2), Qt::FuzzyHit);
+        return document->findBlock(position).text();
+    };
+    const QTextCursor line = document->find(s("Line 44 of"));
+    ASSERT_FALSE(line.isNull());
+    bar->setValue(int(document->documentLayout()->blockBoundingRect(line.block()).top()));
+    ASSERT_EQ(firstLine(), s("Line 44 of the chapter."));
+
+    held->release();
+    BookChapterImages* store = page()->images();
+    ASSERT_TRUE(waitUntil([&] { return !store->isPending() && !store->picture(s("/uploads/p.png")).image.isNull(); }));
+    harness->settle(5);
+    EXPECT_EQ(firstLine(), s("Line 44 of the chapter."));
+    EXPECT_GT(bar->value(), 20 * 100) << "the pictures above took their height";
 }
 
 TEST_F(BookReaderBuildTest, AnotherChapterOrLeavingStopsTheBuildCleanly)

@@ -1,6 +1,6 @@
 // The note preview: pieces in one document, cards and image cards, the word to locate, selection
 // and copy across cards, image sources (storage-root rule, uploads, attachments), and the sheets.
-#include "notes/notes_fixture.h"
+#include "notes/note_preview_fixture.h"
 
 #include "core/async/async_providers.h"
 #include "core/config/config_providers.h"
@@ -38,50 +38,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QByteArray previewPng(int width, int height, QColor color = Qt::darkCyan)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-class NotePreviewTest : public ::testing::Test {
-protected:
-    NotePreviewTest()
-    {
-        std::vector<ProviderOverride> overrides = fixture.service->overrides();
-        overrides.insert(overrides.end(),
-            { fixture.storage.override(), appDatabaseProvider.overrideWithValue(fixture.db),
-                clockProvider.overrideWithValue(fixture.clock), fixedSession(SessionSnapshot::local()) });
-        fixture.container = std::make_unique<ProviderContainer>(std::move(overrides));
-        view = std::make_unique<NotePreviewView>(fixture.container.get(), nullptr);
-        view->resize(600, 400);
-        view->show();
-    }
-
-    // Shows `text` and waits until every picture it asked for has arrived.
-    void show(const QString& noteId, const QString& text)
-    {
-        view->setNote(noteId, text);
-        view->document()->size();
-        view->grab();
-        if (view->images()->isPending()) {
-            QSignalSpy settled(view->images(), &NotePreviewImages::settled);
-            ASSERT_TRUE(settled.wait(20000));
-        }
-        QCoreApplication::processEvents();
-    }
-
-    NoteImagePicture pictureOf(const QString& source) { return view->images()->picture(source, false); }
-
-    NotesFixture fixture;
-    std::unique_ptr<NotePreviewView> view;
-};
 
 TEST_F(NotePreviewTest, AdjacentCardsAndBlankTextBetween)
 {

@@ -28,6 +28,7 @@ MarkdownSliceBuilder::MarkdownSliceBuilder(QTextEdit* view)
             _next.start();
         }
     });
+    connect(this, &MarkdownSliceBuilder::finished, this, [this] { keepScrollBar(false); });
     // Scrolling past what is built builds two screens beyond the view's bottom.
     connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (isBuilding()) {
@@ -46,6 +47,10 @@ void MarkdownSliceBuilder::start(std::unique_ptr<MarkdownSlices> slices, qreal h
     _slices = std::move(slices);
     // The screen in view and one more below it.
     buildToHeight(std::max(height, 2.0 * std::max(_view->viewport()->height(), kSliceBuildMinimumScreen)));
+    // A text its first screens did not hold will outgrow the view: its scroll bar shows now, not
+    // when the text outgrows it, which would lay out again all that was built by then (a long table
+    // measured at the width without it, all of it again in one step).
+    keepScrollBar(isBuilding());
     if (isBuilding()) {
         _next.start();
     }
@@ -53,15 +58,24 @@ void MarkdownSliceBuilder::start(std::unique_ptr<MarkdownSlices> slices, qreal h
 
 void MarkdownSliceBuilder::buildToHeight(qreal height)
 {
-    while (isBuilding() && builtHeight() < height) {
+    for (int slices = 0; slices < kSlicesAtOnce && !_inSlice && isBuilding() && builtHeight() < height; ++slices) {
         buildSlice(kSliceBytes);
     }
+}
+
+void MarkdownSliceBuilder::keepScrollBar(bool kept)
+{
+    if (kept == _scrollBarKept || (kept && _view->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)) {
+        return;
+    }
+    _scrollBarKept = kept;
+    _view->setVerticalScrollBarPolicy(kept ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
 void MarkdownSliceBuilder::finish()
 {
     _next.stop();
-    while (isBuilding()) {
+    while (!_inSlice && isBuilding()) {
         buildSlice(std::numeric_limits<qsizetype>::max() / 2);
     }
 }
@@ -79,11 +93,13 @@ bool MarkdownSliceBuilder::isBuilding() const
 
 bool MarkdownSliceBuilder::buildSlice(qsizetype budget)
 {
-    if (!isBuilding()) {
+    if (!isBuilding() || _inSlice) {
         return false;
     }
     const int from = _slices->position();
+    _inSlice = true;
     const bool more = _slices->renderNext(budget);
+    _inSlice = false;
     const int to = _slices->position();
     if (to > from) {
         emit built(from, to);

@@ -35,8 +35,11 @@ class MarkdownSliceBuilder final : public QObject {
     Q_DISABLE_COPY_MOVE(MarkdownSliceBuilder)
 
 public:
-    // Source bytes built in one turn of the event loop, and at most at once for the first screens.
+    // Source bytes built in one turn of the event loop.
     static constexpr qsizetype kSliceBytes = 6 * 1024;
+    // The most slices one call builds to fill the view: text that is long but adds little height
+    // (a table still being measured) goes on from the event loop.
+    static constexpr int kSlicesAtOnce = 8;
 
     explicit MarkdownSliceBuilder(QTextEdit* view);
     ~MarkdownSliceBuilder() override;
@@ -68,9 +71,16 @@ private:
     bool buildSlice(qsizetype budget);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    void keepScrollBar(bool kept);
+
     QTextEdit* _view = nullptr;
     std::unique_ptr<MarkdownSlices> _slices;
     QTimer _next;
+    // The scroll bar shown while a text longer than its first screens is built (see start()).
+    bool _scrollBarKept = false;
+    // A slice is being built: the layout it ends with moves the scroll bar, whose handler must not
+    // build another inside it.
+    bool _inSlice = false;
 };
 
 } // namespace kestrine

@@ -374,6 +374,7 @@ void MarkdownSlicedRender::begin(const QTextCursor& cursor)
     _document = cursor.document();
     _cursor = cursor;
     _builder = std::make_unique<MarkdownBuilder>(_cursor, _options);
+    _builder->buildTablesInSlices();
     _depth = 0;
     _topLevelStart = 0;
     _bytesRead = 0;
@@ -393,10 +394,23 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
         _done = true;
         return false;
     }
-    const qsizetype budgetEnd = _bytesRead + sliceBudget(budgetBytes, _bytesRead);
+    const qsizetype budget = sliceBudget(budgetBytes, _bytesRead);
+    const qsizetype budgetEnd = _bytesRead + budget;
     bool stopped = false;
     _cursor.beginEditBlock();
-    while (const MarkdownEvent* event = _partial ? _partial : nextEvent()) {
+    while (true) {
+        // A long table goes in a slice's worth at a time (its text was read with its events).
+        if (_builder->continuesTable()) {
+            if (_builder->continueTable(budget) || (_bytesRead >= budgetEnd && _depth == 0)) {
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+        const MarkdownEvent* event = _partial ? _partial : nextEvent();
+        if (!event) {
+            break;
+        }
         const int continued = _builder->continuedBlocks();
         play(*event);
         if (_bytesRead < budgetEnd) {
@@ -408,7 +422,7 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
         const bool longBlock = _builder->continuedBlocks() != continued;
         if (longBlock || (!_partial && _builder->atCodeLineEnd())
             || (!_partial && event->kind == MarkdownEvent::Kind::LeaveBlock && event->type != MD_BLOCK_DOC
-                && (_depth == 0 || _bytesRead - _topLevelStart >= kLongBlockBytes))) {
+                && (_depth == 0 || _topLevelList || _bytesRead - _topLevelStart >= kLongBlockBytes))) {
             stopped = true;
             break;
         }
@@ -485,6 +499,7 @@ void MarkdownSlicedRender::play(const MarkdownEvent& event)
         }
         if (event.type != MD_BLOCK_DOC && ++_depth == 1) {
             _topLevelStart = _bytesRead;
+            _topLevelList = event.type == MD_BLOCK_UL || event.type == MD_BLOCK_OL;
         }
         break;
     case MarkdownEvent::Kind::LeaveBlock:

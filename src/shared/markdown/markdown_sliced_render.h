@@ -57,7 +57,9 @@ public:
     // before it and this position after it (the slice may end inside a quote's frame).
     int position() const override { return _cursor.position(); }
 
-    // Where a slice may end inside a top-level block: once that block has read this many bytes.
+    // Where a slice may end inside a top-level block: once that block has read this many bytes, or
+    // anywhere between a list's inner blocks (a list is no frame, which Qt would lay out again whole
+    // for each slice that adds to it; a list of short items ran 64 KB in one step).
     static constexpr qsizetype kLongBlockBytes = 64 * 1024;
     // A slice reads at least this share of what the slices read before it: at the end of every edit
     // that inserted a frame (a quote, a code block) Qt looks over each fragment of the document, so
@@ -95,6 +97,7 @@ private:
     // Blocks open, and how far the text was read when the top-level one open began.
     int _depth = 0;
     qsizetype _topLevelStart = 0;
+    bool _topLevelList = false;
     qsizetype _bytesRead = 0;
     bool _done = true;
 };

@@ -105,27 +105,39 @@ constexpr qsizetype kNotePreviewPieceBytes = 64;
 
 NotePreviewSlices::NotePreviewSlices(
     NotePreviewImages* images, QTextDocument& document, const Input& input, NotePreviewBuild& build)
+    : NotePreviewSlices(images, document, input, readNotePreviewPieces(input.text, input.target), build)
+{
+}
+
+NotePreviewSlices::NotePreviewSlices(NotePreviewImages* images, QTextDocument& document, const Input& input,
+    NotePreviewPieces pieces, NotePreviewBuild& build)
     : _document(document)
     , _build(build)
     , _text(input.text)
     , _target(input.target)
 {
-    const MarkdownStyle body = bodyStyle(input.fontSize, input.devicePixelRatio);
+    prepare(document, images, input.fontSize, input.devicePixelRatio);
+    _options.style = bodyStyle(input.fontSize, input.devicePixelRatio);
+    _options.images = [](const MarkdownImageRequest& request) {
+        return MarkdownImage::object(NoteImageObject::inlineFormat(request.source, request.alt));
+    };
+    _pieces = std::move(pieces.pieces);
+    _build = NotePreviewBuild {};
+    _build.pieces = int(_pieces.size());
+    _build.placements.reserve(_pieces.size());
+    _build.targetPlacement = input.markTarget ? pieces.targetPiece : -1;
+    _cursor = QTextCursor(&document);
+}
+
+void NotePreviewSlices::prepare(
+    QTextDocument& document, NotePreviewImages* images, double fontSize, qreal devicePixelRatio)
+{
+    const MarkdownStyle body = bodyStyle(fontSize, devicePixelRatio);
     document.clear();
     document.setUndoRedoEnabled(false);
     document.setDefaultFont(body.font);
     document.setDocumentMargin(style::kPreviewMargin);
     NoteImageObject::registerOn(&document, images);
-    _options.style = body;
-    _options.images = [](const MarkdownImageRequest& request) {
-        return MarkdownImage::object(NoteImageObject::inlineFormat(request.source, request.alt));
-    };
-    _pieces = notePreviewPieces(_text);
-    _build = NotePreviewBuild {};
-    _build.pieces = int(_pieces.size());
-    _build.placements.reserve(_pieces.size());
-    _build.targetPlacement = input.markTarget ? noteTargetPiece(_text, _pieces, _target) : -1;
-    _cursor = QTextCursor(&document);
 }
 
 NotePreviewSlices::~NotePreviewSlices() = default;

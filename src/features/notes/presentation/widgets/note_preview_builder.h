@@ -77,6 +77,12 @@ public:
     // Clears `document` for the note; each piece built goes into `build`, which must outlive the
     // slices' building.
     NotePreviewSlices(NotePreviewImages* images, QTextDocument& document, const Input& input, NotePreviewBuild& build);
+    // The same for the note's pieces read already (readNotePreviewPieces with the input's target).
+    NotePreviewSlices(NotePreviewImages* images, QTextDocument& document, const Input& input, NotePreviewPieces pieces,
+        NotePreviewBuild& build);
+
+    // Clears `document` and gives it the preview's look, for a note whose pieces are still read.
+    static void prepare(QTextDocument& document, NotePreviewImages* images, double fontSize, qreal devicePixelRatio);
     ~NotePreviewSlices() override;
     Q_DISABLE_COPY_MOVE(NotePreviewSlices)
 

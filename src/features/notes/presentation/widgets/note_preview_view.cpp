@@ -1,5 +1,6 @@
 #include "features/notes/presentation/widgets/note_preview_view.h"
 
+#include "core/async/run_on_worker.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/providers/providers.h"
 #include "core/text/text_util.h"
@@ -43,6 +44,9 @@ namespace {
 namespace style = note_preview_style;
 
 constexpr int kNotePreviewScrollMs = 500;
+// A note this long or shorter has its pieces read at once; a longer one on a worker, so that the
+// step that opens it does not grow with it.
+constexpr qsizetype kNotePreviewPiecesAtOnce = 64 * 1024;
 const QString kPreviewImageViewTip = QStringLiteral("查看大图");
 const QString kPreviewImageEditTip = QStringLiteral("编辑样式");
 const QString kPreviewImageDeleteTip = QStringLiteral("删除");
@@ -110,8 +114,9 @@ void NotePreviewView::setNote(const QString& noteId, const QString& text, const 
     placeTarget(wordToLocate);
     _scrollPending = false;
     rebuild();
-    if (scroll && _build.targetPlacement >= 0) {
-        _scrollPending = true;
+    _scrollPending = scroll && !_target.isEmpty();
+    if (_scrollPending) {
+        // After the next layout, as the view knows where the piece landed only then.
         QTimer::singleShot(0, this, &NotePreviewView::scrollToTarget);
     }
 }
@@ -136,7 +141,7 @@ void NotePreviewView::setWordToLocate(const QString& word, bool scroll)
     placeTarget(word);
     _scrollPending = false;
     rebuild();
-    _scrollPending = scroll && _build.targetPlacement >= 0;
+    _scrollPending = scroll && !_target.isEmpty();
     if (_scrollPending) {
         // After the next layout, as the view knows where the piece landed only then.
         QTimer::singleShot(0, this, &NotePreviewView::scrollToTarget);
@@ -155,16 +160,44 @@ void NotePreviewView::rebuild()
     _slicer->stop();
     _pictures->clear();
     _place->forget();
-    auto slices = std::make_unique<NotePreviewSlices>(_images, *document(), input, _build);
+    const int generation = ++_generation;
+    if (_text.size() <= kNotePreviewPiecesAtOnce) {
+        startSlices(input, readNotePreviewPieces(_text, _target), scroll);
+    } else {
+        _build = NotePreviewBuild {};
+        NotePreviewSlices::prepare(*document(), _images, _fontSize, input.devicePixelRatio);
+        readPieces(generation, input, scroll);
+    }
+    emit rebuilt();
+}
+
+QCoro::Task<> NotePreviewView::readPieces(int generation, NotePreviewSlices::Input input, int scroll)
+{
+    const QPointer<NotePreviewView> self = this;
+    // Handed over, not copied: a future's result is a copy, and a long note has many pieces.
+    auto reading = runOnWorker([text = input.text, target = input.target] {
+        return std::make_shared<NotePreviewPieces>(readNotePreviewPieces(text, target));
+    });
+    const std::shared_ptr<NotePreviewPieces> pieces = co_await std::move(reading);
+    if (self && self->_generation == generation) {
+        self->startSlices(input, std::move(*pieces), scroll);
+    }
+}
+
+void NotePreviewView::startSlices(const NotePreviewSlices::Input& input, NotePreviewPieces pieces, int scroll)
+{
+    auto slices = std::make_unique<NotePreviewSlices>(_images, *document(), input, std::move(pieces), _build);
     if (_build.targetPlacement >= 0) {
         _targetMarked = true;
+    } else {
+        // No piece holds the word: there is nowhere to scroll to.
+        _scrollPending = false;
     }
     // The first screens at once, down to where the view stood, which it keeps.
     _slicer->start(std::move(slices), scroll + 2.0 * viewport()->height());
     verticalScrollBar()->setValue(scroll);
     _place->remember();
     viewport()->update();
-    emit rebuilt();
 }
 
 QPointF NotePreviewView::contentOffset() const

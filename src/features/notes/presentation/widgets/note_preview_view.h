@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -115,6 +117,10 @@ private:
     };
 
     void rebuild();
+    // Builds the note of these pieces from the start, the view kept `scroll` pixels down.
+    void startSlices(const NotePreviewSlices::Input& input, NotePreviewPieces pieces, int scroll);
+    // A long note's pieces are read on a worker; the build `generation` starts when they come.
+    QCoro::Task<> readPieces(int generation, NotePreviewSlices::Input input, int scroll);
     void placeTarget(const QString& word);
     // The pieces that may show between content y `top` and `bottom`: [first, last).
     std::pair<int, int> placementsBetween(double top, double bottom) const;
@@ -138,6 +144,8 @@ private:
     bool _targetMarked = false;
     bool _scrollPending = false;
     NotePreviewBuild _build;
+    // Raised by every build, so a long note's pieces that come after another build are dropped.
+    int _generation = 0;
     QRectF _highlight;
     Hit _pressed;
     QPoint _pressPoint;
