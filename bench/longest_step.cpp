@@ -9,10 +9,13 @@
 // in the one step the preview takes), in the note's edit field (its text set, then laid out a part
 // at a time by Qt) and in the book reader's chapter view (its first screens at once, the rest in
 // slices), at 256 KB and at four times that. Per shape and widget it prints the longest step, the
-// words' longest step and the growth at four times the size. The goal: no shape's longest step past
-// twice the words' of the same widget and size (2 ms allowed for a step that short), and none growing
-// past 6 at four times the size (linear work gives 4, work with the square 16); the figure is the
-// longest step of all over a frame's budget (16.7 ms), beside the words'.
+// words' longest step and the growth at four times the size, and the peak memory the opening at four
+// times the size added (the resident set's peak over what the process held before, its freed memory
+// given back first), beside the words'. The goal: no shape's longest step past twice the words' of
+// the same widget and size (2 ms allowed for a step that short), none growing past 6 at four times
+// the size (linear work gives 4, work with the square 16), and no shape's peak past four times the
+// words' (4 MB allowed); the figure is the longest step of all over a frame's budget (16.7 ms),
+// beside the words', and the largest peak over the words'.
 //
 // Then notes as a learner opens them: a note file opened in the notes editor view
 // (NotesEditorView::setNote, its preview and its edit field) and the same text as a chapter, for
@@ -35,6 +38,7 @@
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
+#include "support/process_status.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -42,6 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,7 +55,10 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
+
+#include <malloc.h>
 
 using namespace kestrine;
 
@@ -58,6 +66,8 @@ namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60;
 constexpr qsizetype kBytes = 256 * 1024;
+// A peak this small is the machine's (fonts loaded, a paint's buffers), not the shape's.
+constexpr double kMemoryAllowedMb = 4;
 
 double threadMs()
 {
@@ -126,6 +136,19 @@ double longestStepMs(const std::function<void()>& open)
     return steppedApp()->longest;
 }
 
+// The peak of the resident set while `open` runs and the event loop settles, over what the process
+// held before, in MB. Freed memory is given back first, so what an earlier opening left for reuse
+// does not hide this one's peak.
+double peakAddedMb(const std::function<void()>& open)
+{
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const long before = test::processStatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    longestStepMs(open);
+    return double(test::processStatusKb("VmHWM") - before) / 1024;
+}
+
 struct Shape {
     const char* name;
     QString (*text)(qsizetype bytes);
@@ -153,6 +176,16 @@ QString inACell(const QString& text)
     return QStringLiteral("| a |\n|---|\n| ") + text + QStringLiteral(" |\n");
 }
 
+// Links side by side, each to an address of its own.
+QString distinctLinks(qsizetype bytes)
+{
+    QString text;
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += QStringLiteral("[a](https://a.test/%1)").arg(i);
+    }
+    return text;
+}
+
 const Shape kShapes[] = {
     { "a line of \"&\"", [](qsizetype bytes) { return repeatedTo(QStringLiteral("&"), bytes); } },
     { "a line of one letter", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a"), bytes); } },
@@ -171,6 +204,25 @@ const Shape kShapes[] = {
                 + QStringLiteral("|a").repeated(columns) + "|\n";
         } },
     { "bare addresses", [](qsizetype bytes) { return repeatedTo(QStringLiteral(" www.a.b"), bytes); } },
+    { "\"`a`b\" in a cell", [](qsizetype bytes) { return inACell(repeatedTo(QStringLiteral("`a`b"), bytes)); },
+        [](qsizetype bytes) { return inACell(words(bytes)); } },
+    { "\"a**b\" in a cell", [](qsizetype bytes) { return inACell(repeatedTo(QStringLiteral("a**b"), bytes)); },
+        [](qsizetype bytes) { return inACell(words(bytes)); } },
+    { "links in a cell", [](qsizetype bytes) { return inACell(distinctLinks(bytes)); },
+        [](qsizetype bytes) { return inACell(words(bytes)); } },
+    { "links in a paragraph", distinctLinks },
+    // Grapheme clusters longer than a line: one base and its marks, or joiners, or pictographs joined.
+    { "a base and acute accents",
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u0301"), bytes); } },
+    { "a base and joiners",
+        [](qsizetype bytes) { return QStringLiteral("a") + repeatedTo(QStringLiteral("\u200D"), bytes); } },
+    { "pictographs joined",
+        [](qsizetype bytes) {
+            return repeatedTo(QStringLiteral("\U0001F469\u200D"), bytes) + QStringLiteral("\U0001F469");
+        } },
+    { "64 marks on every base",
+        [](qsizetype bytes) { return repeatedTo(QStringLiteral("a") + QString(64, QChar(0x0301)), bytes); } },
+    { "\"a\u05D0\" side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u05D0"), bytes); } },
 };
 
 // Notes as learners write them, to about `bytes` bytes.
@@ -227,6 +279,18 @@ const NoteShape kNoteShapes[] = {
         } },
 };
 
+// One key in the middle of the edit field's text, its layout after it: the longest step.
+double keyStepMs(NoteEditField* field, const QString& text)
+{
+    field->setNoteText(text);
+    longestStepMs([] {});
+    return longestStepMs([field] {
+        field->setNoteCursor(NoteCursor::collapsed(int(field->noteText().size() / 2)));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+        QCoreApplication::sendEvent(field, &press);
+    });
+}
+
 struct Widgets {
     NotePreviewView* preview = nullptr;
     NoteEditField* field = nullptr;
@@ -236,6 +300,9 @@ struct Widgets {
 struct Figures {
     double hostile[2] = {};
     double words[2] = {};
+    // The peak memory added at four times the size, in MB.
+    double hostilePeak = 0;
+    double wordsPeak = 0;
 };
 
 // The longest step in the note view and the chapter view, at each size, over all shapes.
@@ -315,6 +382,7 @@ int main(int argc, char** argv)
     std::vector<std::array<double, 2>> goalRows;
     double worstRatio = 0;
     double worstGrowth = 0;
+    double worstMemory = 0;
     double longest = 0;
     double longestWords = 0;
     // A shape or a widget alone, for a profile: BENCH_SHAPE and BENCH_WIDGET, a part of its name.
@@ -335,21 +403,45 @@ int main(int argc, char** argv)
                 figures.words[size] = longestStepMs([&] { way.open(plain); });
                 clear();
                 figures.hostile[size] = longestStepMs([&] { way.open(hostile); });
+                if (size == 1) {
+                    clear();
+                    figures.wordsPeak = peakAddedMb([&] { way.open(plain); });
+                    clear();
+                    figures.hostilePeak = peakAddedMb([&] { way.open(hostile); });
+                }
             }
             const double ratio = figures.hostile[1] / std::max(figures.words[1], 2.0);
             const double growth = figures.hostile[1] / std::max(figures.hostile[0], 2.0);
             if (QString::fromUtf8(way.name) != QLatin1String("edit field")) {
                 goalRows.push_back({ figures.hostile[0], figures.hostile[1] });
             }
+            const double memory = figures.hostilePeak / std::max(figures.wordsPeak, kMemoryAllowedMb);
             worstRatio = std::max(worstRatio, ratio);
             worstGrowth = std::max(worstGrowth, growth);
+            worstMemory = std::max(worstMemory, memory);
             longest = std::max(longest, figures.hostile[1]);
             longestWords = std::max(longestWords, figures.words[1]);
-            std::printf("%-26s %-12s %8.1f %8.1f | words %8.1f %8.1f | / words %.2f, growth %.1f\n", shape.name,
-                way.name, figures.hostile[0], figures.hostile[1], figures.words[0], figures.words[1], ratio, growth);
+            std::printf("%-26s %-12s %8.1f %8.1f | words %8.1f %8.1f | / words %.2f, growth %.1f | peak %6.1f MB, "
+                        "words %6.1f MB\n",
+                shape.name, way.name, figures.hostile[0], figures.hostile[1], figures.words[0], figures.words[1], ratio,
+                growth, figures.hostilePeak, figures.wordsPeak);
             std::fflush(stdout);
         }
     }
+    // A key in a long run costs what a key in words costs: a run's breaks stay where they are but
+    // near the key.
+    double worstKeyRatio = 0;
+    if (onlyShape.isEmpty() || QStringLiteral("a key").contains(onlyShape)) {
+        for (const qsizetype bytes : { kBytes, 4 * kBytes }) {
+            const double run = keyStepMs(widgets.field, repeatedTo(QStringLiteral("0123456789abcdef"), bytes));
+            const double plain = keyStepMs(widgets.field, words(bytes));
+            worstKeyRatio = std::max(worstKeyRatio, run / std::max(plain, 2.0));
+            std::printf("%-26s %-12s %8lld KB %8.1f | words %8.1f\n", "a key in a long run", "edit field",
+                qlonglong(bytes / 1024), run, plain);
+        }
+        clear();
+    }
+    std::printf("a key in a long run / a key in words = %.2f (goal: below 2)\n", worstKeyRatio);
     clear();
     std::printf("worst step / the words' step %.2f, worst growth at 4x %.1f\n", worstRatio, worstGrowth);
 
@@ -419,9 +511,9 @@ int main(int argc, char** argv)
         }
     }
     openNote(QStringLiteral("small"));
-    std::printf("longest step / frame budget = %.1f against %.1f for the same bytes as words; growth at 4x %.1f "
-                "(goal: within 2x the words' step, growth below 6)\n",
-        longest / kFrameBudgetMs, longestWords / kFrameBudgetMs, worstGrowth);
+    std::printf("longest step / frame budget = %.1f against %.1f for the same bytes as words; growth at 4x %.1f; "
+                "peak memory / the words' %.1f (goal: within 2x the words' step, growth below 6, memory within 4x)\n",
+        longest / kFrameBudgetMs, longestWords / kFrameBudgetMs, worstGrowth, worstMemory);
     std::printf("longest step in the note view and the chapter view = %.1f ms at %lld KB, %.1f ms at %lld KB; "
                 "growth at 4x %.2f (goal: within 33 ms at both sizes, growth below 1.5)\n",
         goal.longest[0], qlonglong(kBytes / 1024), goal.longest[1], qlonglong(4 * kBytes / 1024), goal.growth);

@@ -33,7 +33,7 @@
 // its start: 5.6 s for 160 KB).
 // And the page's bytes read in their encoding (decodeWebPage) when nothing names it, 10 000 and
 // 40 000 paragraphs of characters each double-byte encoding reads, after a long style: the sniffer
-// looks for a meta over the whole page, the guess reads the page in each of them.
+// looks for a meta over the whole page, the guess reads its first 64 KiB in each of them.
 // A linear import takes about four times as long at four times the size, a quadratic one sixteen.
 // The heap keeps the memory it took (mallopt), so that both sizes find it alike. Goal: below 6
 // times, the medians of this thread's processor time. Run the Release build:
@@ -308,7 +308,7 @@ QString webBenchSideBySidePage(int count)
         + QStringLiteral(" %1</p></article></body></html>").arg(kWebBenchLastWords);
 }
 
-// An unlabelled page whose paragraphs every double-byte encoding reads (so the guess reads it in each),
+// An unlabelled page whose paragraphs every double-byte encoding reads (so the guess weighs it in each),
 // among tags with attributes and after a long style (so the sniffer looks at every tag for a meta).
 QByteArray webBenchUnlabelledPage(int count)
 {
@@ -324,10 +324,10 @@ void webBenchReadGrowth(const QByteArray& smallPage, const QByteArray& largePage
     qsizetype sink = 0;
     for (int i = 0; i < kWebGrowthRuns; ++i) {
         double start = threadCpuMs();
-        sink += decodeWebPage(smallPage, QByteArray("text/html")).size();
+        sink += decodeWebPage(smallPage, QByteArray("text/html")).text.size();
         small.push_back(threadCpuMs() - start);
         start = threadCpuMs();
-        sink += decodeWebPage(largePage, QByteArray("text/html")).size();
+        sink += decodeWebPage(largePage, QByteArray("text/html")).text.size();
         large.push_back(threadCpuMs() - start);
     }
     if (sink < 0) {

@@ -15,10 +15,15 @@
 // The same texts must be laid out in the same way in the widgets that show them (math off), at a
 // narrow width: the view of a book's chapter, the note's preview and the note's edit field (Qt
 // breaks a line in time that grows with the square of its longest word where nothing breaks it
-// first).
+// first). A piece that stays in one block, repeated to 128 KB and shown in the chapter's view and
+// the note's, must hold at most a few times the memory the same bytes as words hold there (a cell
+// of spans held a format range for each, a megabyte of them 287 MB); and a key in the middle of the
+// edit field's text shows again only the text near it.
 #include "core/providers/provider_container.h"
+#include "core/text/shown_breaks.h"
 #include "core/text/text_work.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/editor/note_shown_breaks.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "fuzz_growth.h"
 #include "shared/markdown/code/code_highlighter.h"
@@ -36,7 +41,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+
+#include <sanitizer/allocator_interface.h>
 
 using namespace kestrine;
 
@@ -109,29 +118,42 @@ void layOut(QTextEdit& widget)
     widget.document()->documentLayout()->documentSize();
 }
 
+// Shows `text` laid out in the view of a book's chapter (math off), and runs `meanwhile` while the
+// view shows it.
+void showInChapter(const QString& text, const std::function<void()>& meanwhile = {})
+{
+    MarkdownOptions options;
+    options.math = false;
+    MarkdownView view(nullptr);
+    view.setOptions(options);
+    view.setMarkdown(text);
+    layOut(view);
+    if (meanwhile) {
+        meanwhile();
+    }
+}
+
+// The same in the note's preview. Its pictures come from the note's store: only a text without them
+// is shown alone.
+void showInNote(const QString& text, const std::function<void()>& meanwhile = {})
+{
+    static ProviderContainer container;
+    NotePreviewView view(&container, nullptr);
+    view.setNote(QStringLiteral("fuzz"), text);
+    layOut(view);
+    if (meanwhile) {
+        meanwhile();
+    }
+}
+
 // The texts laid out in each widget that shows them, as the product lays them out.
 void expectLinearLayout(const QString& small, const QString& large, const QByteArray& shown)
 {
-    const auto chapter = [](const QString& text) {
-        MarkdownOptions options;
-        options.math = false;
-        MarkdownView view(nullptr);
-        view.setOptions(options);
-        view.setMarkdown(text);
-        layOut(view);
-    };
     fuzz::expectLinearTime(
-        "the chapter view", [&] { chapter(small); }, [&] { chapter(large); }, shown);
-    // The preview's pictures come from the note's store; a text without them is laid out alone.
+        "the chapter view", [&] { showInChapter(small); }, [&] { showInChapter(large); }, shown);
     if (!small.contains(QStringLiteral("!["))) {
-        const auto note = [](const QString& text) {
-            static ProviderContainer container;
-            NotePreviewView view(&container, nullptr);
-            view.setNote(QStringLiteral("fuzz"), text);
-            layOut(view);
-        };
         fuzz::expectLinearTime(
-            "the note view", [&] { note(small); }, [&] { note(large); }, shown);
+            "the note view", [&] { showInNote(small); }, [&] { showInNote(large); }, shown);
     }
     const auto field = [](const QString& text) {
         NoteEditField edit;
@@ -140,6 +162,59 @@ void expectLinearLayout(const QString& small, const QString& large, const QByteA
     };
     fuzz::expectLinearTime(
         "the note's edit field", [&] { field(small); }, [&] { field(large); }, shown);
+}
+
+// How many times the memory of the same bytes as words a text may hold while a view shows it, and
+// what a view holds whatever it shows (a few font engines and a paint's buffers).
+constexpr double kHeldTimesWords = 4;
+constexpr double kHeldBaseBytes = 1024 * 1024;
+
+void expectMemoryOfWords(const QString& text, const QByteArray& shown)
+{
+    static const QString kWords = QStringLiteral("the reader walked along the quiet river and thought of words ");
+    const QString words = kWords.repeated(text.toUtf8().size() / kWords.size() + 1);
+    using Show = void (*)(const QString&, const std::function<void()>&);
+    // The bytes the allocator counts while the view shows the text, over those before.
+    const auto held = [](Show show, const QString& shownText) {
+        const size_t before = __sanitizer_get_current_allocated_bytes();
+        size_t during = before;
+        show(shownText, [&during] { during = __sanitizer_get_current_allocated_bytes(); });
+        return during > before ? during - before : 0;
+    };
+    const auto check = [&](const char* what, Show show) {
+        const size_t shape = held(show, text);
+        const size_t plain = held(show, words);
+        if (double(shape) > kHeldTimesWords * double(plain) + kHeldBaseBytes) {
+            std::fprintf(stderr, "%s held %.1f MB against %.1f MB for the same bytes as words\n--- input\n%s\n---\n",
+                what, double(shape) / 1e6, double(plain) / 1e6, shown.left(4000).constData());
+            std::abort();
+        }
+    };
+    check("the chapter view", showInChapter);
+    // The note view shows formulas, each a placeholder of its own while the formula worker typesets
+    // it, which this property does not hold to words.
+    if (!text.contains(QStringLiteral("![")) && !text.contains(QLatin1Char('$'))) {
+        check("the note view", showInNote);
+    }
+}
+
+// A key in the middle of the edit field's text places again only the shown breaks near it: the
+// stretch it shows again does not grow with the text (the breaks were counted from a run's start, and
+// a key in a run moved every later one). A block the key made too long is cut again, once.
+void expectLocalKey(const QString& small, const QString& large, const QByteArray& shown)
+{
+    const auto shownAgain = [](const QString& text) {
+        NoteShownBreaks breaks = NoteShownBreaks::of(text);
+        const int middle = int(text.size() / 2);
+        const QString typed = QString(text).insert(middle, QLatin1Char('q'));
+        const NoteShownBreaks::Change change = breaks.update(typed, middle, middle, middle + 1);
+        return double(change.newTo - change.from);
+    };
+    const double smallUnits = shownAgain(small);
+    const double largeUnits = shownAgain(large);
+    if (largeUnits > 2 * smallUnits + double(kLongestShownBlock + 4 * kLongestUnbrokenRun)) {
+        fuzz::abortWith("a key in the edit field", smallUnits, largeUnits, "units shown again", shown);
+    }
 }
 
 // The growth property on the text the input describes (see the file's comment).
@@ -175,6 +250,13 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
         },
         shown);
     expectLinearLayout(small, large, shown);
+    // Memory, for a piece that stays in one block (a paragraph, a cell, a line of code): at four
+    // times the larger size again, where what a text holds stands well above what any view holds.
+    // Blocks themselves cost what Qt's layout keeps of each, many times a short block's bytes.
+    if (std::none_of(piece.cbegin(), piece.cend(), startsShownBlock)) {
+        expectMemoryOfWords(piece.repeated(16 * times) + after, shown);
+    }
+    expectLocalKey(small, large, shown);
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
     const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
     TextWork smallWork;

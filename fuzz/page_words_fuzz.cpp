@@ -2,13 +2,17 @@
 // pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
 // with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
 // headings, preformatted text, nested lists, quotations, tables with any block in a cell,
-// definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows and texts
-// with their lines, EPUB switches with any prefix or none; what the page hides with the hidden attribute
-// or its style, and words made visible again inside), written as HTML that the parser repairs. Each page
+// definition lists, divisions; rubies with and without parentheses, formulas with annotations and
+// fractions, SVG with what it never shows, its texts with their lines, its switches and display
+// attribute, EPUB switches with any prefix or none; what the page hides with the hidden attribute, its
+// style or a closed dialog, and words made visible again inside; text for screen readers only; C1
+// controls), written as HTML that the parser repairs. Each page
 // goes through the book converter and the web writer, is rendered, and must show the words a browser
 // shows, in order; written in an encoding only its meta names (in the prescan or past it) or its XML
 // declaration names, and read as the book's import and the web's read a page, it must read as the same
-// page in UTF-8.
+// page in UTF-8 (the controls in its text shown as nothing by the web's). The same input also writes
+// plain text (markdown's characters, markup, indents, tabs, blank lines, controls), which the web
+// import, read as a text/plain answer, must write so that the note shows its every word.
 // The target stops at the first page that does not, printing the page, the markdown and where the words part.
 //
 // The same input also drives a second generator, of pages that grow: up to 20 lists, quotations, table cells,
@@ -61,6 +65,9 @@ public:
     }
 
 private:
+    // The most controls a page holds.
+    static constexpr int kStrayControls = 8;
+
     // The next byte of the input; zero once it is used up.
     unsigned next() { return _at < _size ? _data[_at++] : 0; }
 
@@ -70,7 +77,7 @@ private:
             "+", "=", "*", "**", "_", "__", "`", "```", "~", "[", "]", "(", ")", "![", "!", "|", "$", "\\", ":",
             "::", "&lt;", "&gt;", "&amp;", "&amp;amp;", "&nbsp;", "&#13;", "&copy;", "https://", "http://[::1]:80/",
             "www.example.com", "a@b.example", "<", "&", "snake_case", "中文", "：", "\u00e9", "'", "\"", ".", ",", "?",
-            "@", "{", "}" };
+            "@", "{", "}", "\x0B", "\x08", "it\u0092s", "\u0093q\u0094" };
         static const char* const spaces[] = { " ", " ", " ", "\n", "\t", "  ", "\n\n  ", "&nbsp;" };
         const unsigned count = 1 + next() % 6;
         for (unsigned k = 0; k < count; ++k) {
@@ -78,7 +85,12 @@ private:
             if (choice % 3 == 0) {
                 html.append(QString::fromUtf8(spaces[(choice / 3) % std::size(spaces)]));
             } else {
-                html.append(QString::fromUtf8(pieces[(choice / 3) % std::size(pieces)]));
+                const QString piece = QString::fromUtf8(pieces[(choice / 3) % std::size(pieces)]);
+                // A few stray controls: a page of them is no text.
+                const bool control = piece.front().unicode() < 0x20;
+                if (!control || _controls++ < kStrayControls) {
+                    html.append(piece);
+                }
             }
         }
     }
@@ -179,6 +191,15 @@ private:
             html.append(next() % 2 ? QStringLiteral("</rt><rp>)</rp></ruby>") : QStringLiteral("</rt></ruby>"));
             return;
         case 8:
+            // A fraction's parts stand apart.
+            if (next() % 2) {
+                html.append(QStringLiteral("<math><mfrac><mi>"));
+                text(html);
+                html.append(QStringLiteral("</mi><mrow><mi>"));
+                text(html);
+                html.append(QStringLiteral("</mi></mrow></mfrac></math>"));
+                return;
+            }
             // What a browser never shows of foreign content: a formula's annotations, an SVG's
             // description and metadata.
             html.append(QStringLiteral("<math><semantics><mi>"));
@@ -216,7 +237,10 @@ private:
                 { "<span style=\"visibility:hidden\">", "</span>" }, { "<p style=\"visibility: collapse\">", "</p>" },
                 { "<span style=\"visibility: visible\">", "</span>" },
                 { "<i style=\"/* display:none */ visibility: initial\">", "</i>" },
-                { "<li hidden=\"until-found\">", "</li>" } };
+                { "<li hidden=\"until-found\">", "</li>" }, { "<dialog>", "</dialog>" },
+                { "<dialog open>", "</dialog>" }, { "<dialog style=\"display: block\">", "</dialog>" },
+                { "<span class=\"x sr-only\">", "</span>" },
+                { "<span style=\"position:absolute; clip: rect(0 0 0 0)\">", "</span>" } };
             const auto& hide = hiding[next() % std::size(hiding)];
             element(html, hide[0], hide[1], depth);
             return;
@@ -239,6 +263,23 @@ private:
             html.append(QStringLiteral("</text></svg>"));
             return;
         }
+        case 13: {
+            // One branch of an SVG switch, and what SVG's display attribute hides.
+            static const char* const branches[] = { "<text>", "<text systemLanguage=\"fr\">",
+                "<text systemLanguage=\"en-GB, de\">", "<text requiredExtensions=\"\">", "<text display=\"none\">",
+                "<text display=\"none\" style=\"display: inline\">",
+                "<text requiredFeatures=\"http://www.w3.org/TR/SVG11/feature#Extensibility\">" };
+            const bool inSwitch = next() % 2;
+            html.append(inSwitch ? QStringLiteral("<svg><switch>") : QStringLiteral("<svg>"));
+            const unsigned count = 1 + next() % 3;
+            for (unsigned k = 0; k < count; ++k) {
+                html.append(QString::fromUtf8(branches[next() % std::size(branches)]));
+                text(html);
+                html.append(QStringLiteral("</text>"));
+            }
+            html.append(inSwitch ? QStringLiteral("</switch></svg>") : QStringLiteral("</svg>"));
+            return;
+        }
         default:
             html.append(next() % 2 ? QStringLiteral("<hr>") : QStringLiteral("<script>var a = '<p>x</p>';</script>"));
             return;
@@ -248,6 +289,7 @@ private:
     const uint8_t* _data;
     size_t _size;
     size_t _at = 0;
+    int _controls = 0;
 };
 
 // Pages that nest containers deep around a part repeated many times.
@@ -478,6 +520,58 @@ void expectSameInCharset(const QString& body, unsigned choice)
     }
 }
 
+// Plain text of lines of markdown's own characters, markup, entities written out, indents, tabs,
+// blank lines, line ends of every kind and controls, as a text/plain answer: the web import writes
+// it as its text, and the note shows every word of it as written, in order.
+QByteArray plainText(const uint8_t* data, size_t size)
+{
+    static const char* const pieces[] = { "alpha", "beta", "x", "1.", "2)", "#", "##", ">", "-", "+", "=", "*", "**",
+        "_", "__", "`", "```", "~~~", "~", "[", "]", "(", ")", "![", "!", "|", "$", "$$", "\\", ":", "<stdio.h>", "a<b",
+        "&&", "c>d", "&lt;", "&amp;", "&#13;", "<p>", "</b>", "https://example.org/a_b*c", "www.example.com",
+        "a@b.example", "snake_case", "中文", "\u00e9", "'", "\"", ".", "{", "}", "\x0B", "\x01", "\x7F" };
+    static const char* const spaces[]
+        = { " ", " ", "\n", "\n", "\n\n", "\r\n", "\r", "\t", "  ", "\n    ", "\n\t", "\n \n", "\u00a0" };
+    QByteArray text;
+    // Controls stay few among the words: text that is mostly controls is no text.
+    qsizetype shown = 0;
+    qsizetype controls = 0;
+    for (size_t at = 0; at < size && text.size() < 4000; ++at) {
+        const unsigned choice = data[at];
+        if (choice % 3 == 0) {
+            text.append(spaces[(choice / 3) % std::size(spaces)]);
+            continue;
+        }
+        const QByteArray piece(pieces[(choice / 3) % std::size(pieces)]);
+        const bool control = static_cast<unsigned char>(piece.front()) < 0x20 || piece.front() == 0x7F;
+        if (control && (controls + 1) * 32 > shown) {
+            continue;
+        }
+        controls += control ? 1 : 0;
+        shown += piece.size();
+        text.append(piece);
+    }
+    return text;
+}
+
+void expectPlainTextWords(const uint8_t* data, size_t size)
+{
+    // A control within the header of plain text makes it binary data: the text starts after one.
+    const QByteArray text = QByteArray(1500, ' ') + plainText(data, size);
+    page_words::Check check;
+    try {
+        check = page_words::checkWebPage(text, "text/plain; charset=utf-8");
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "plain text was refused: %s\n--- text\n%s\n---\n", failure.what(), text.constData());
+        std::abort();
+    }
+    if (!check.difference) {
+        return;
+    }
+    std::fprintf(stderr, "plain text changed its words: %s\n--- text\n%s\n--- markdown\n%s\n---\n",
+        qPrintable(page_words::describe(*check.difference)), text.constData(), qPrintable(check.markdown));
+    std::abort();
+}
+
 void expectSameWords(const QString& html, bool book)
 {
     const page_words::Check check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
@@ -499,6 +593,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     expectSameWords(html, true);
     expectSameWords(html, false);
     expectSameInCharset(body, size > 0 ? data[0] : 0);
+    expectPlainTextWords(data, size);
     const QString grown = GrowthGenerator(data, size).page();
     expectLinearGrowth(grown, true);
     expectLinearGrowth(grown, false);

@@ -149,7 +149,8 @@ std::optional<MathSvg> MathJaxEngine::typeset(const QString& tex, bool display)
         return std::nullopt;
     }
     if (result.isError()) {
-        // A throw inside MathJax (not a TeX error, which formatError reports) is shown like one.
+        // A throw inside MathJax (not a TeX error, which formatError reports; a stack too deep for a
+        // nested formula) is reported like one.
         return MathSvg { .svg = {}, .error = result.property(QStringLiteral("message")).toString() };
     }
     const QString error = result.property(QStringLiteral("error")).toString();

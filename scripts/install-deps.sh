@@ -17,11 +17,15 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   # storage, crypto, formats
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libdeflate-dev zlib1g-dev libgumbo-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev
+  # Unicode character properties (where a long run may be broken)
+  libicu-dev
   nlohmann-json3-dev
   # the pinned MathJax of the formula engine comes through npm ci (code is coloured by our own highlighter)
   npm
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip zip
+  # the standard's grapheme break test data
+  unicode-data
   # the include-direction check; an independent reader and writer of the encrypted-note format
   python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

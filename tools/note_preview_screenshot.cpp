@@ -2,7 +2,8 @@
 // every formula and picture has arrived:
 //   QT_QPA_PLATFORM=offscreen build/bin/note_preview_screenshot --input note.md --output preview.png
 //   … --what sheet|cropper --output sheet.png
-// Options: --width N (default 760), --height N (default 900), --scale R, --word W (word to locate).
+// Options: --width N (default 760), --height N (default 900), --scale R, --word W (word to locate),
+// --press X,Y (a press at that point of the view, its paragraph highlighted as the editor does).
 // The note may name pictures "{root}/x.png": the tool makes a temporary storage root holding
 // "rounded.png", "circle.png" and "wide.png" and puts its path there.
 #include "core/design_system/tokens/app_colors.h"
@@ -25,6 +26,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -77,6 +79,8 @@ int main(int argc, char** argv)
     parser.addOption(
         { QStringLiteral("scale"), QStringLiteral("Device pixel ratio."), QStringLiteral("r"), QStringLiteral("1") });
     parser.addOption({ QStringLiteral("word"), QStringLiteral("Word to locate."), QStringLiteral("w") });
+    parser.addOption(
+        { QStringLiteral("press"), QStringLiteral("A press at a point of the view."), QStringLiteral("x,y") });
     parser.process(app);
     const QString output = parser.value(QStringLiteral("output"));
     if (output.isEmpty()) {
@@ -138,6 +142,21 @@ int main(int argc, char** argv)
             QObject::connect(view, &NotePreviewView::targetScrolled, &loop, &QEventLoop::quit);
             QTimer::singleShot(3000, &loop, &QEventLoop::quit);
             loop.exec();
+        }
+        if (parser.isSet(QStringLiteral("press"))) {
+            const QStringList point = parser.value(QStringLiteral("press")).split(QLatin1Char(','));
+            const QPoint at(point.value(0).toInt(), point.value(1).toInt());
+            QObject::connect(
+                view, &NotePreviewView::paragraphPressed, view, [view](const QRectF& rect, const QString& text) {
+                    view->setParagraphHighlight(rect);
+                    std::printf("pressed a paragraph of %lld units\n", qlonglong(text.size()));
+                });
+            QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &release);
         }
     }
     shown->resize(width,

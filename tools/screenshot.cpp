@@ -4,7 +4,8 @@
 //   screenshot --route /notes --size 1280x720 --output notes.png
 //              [--learner local|none|member|onboarding|loading] [--storage DIR] [--scale 2]
 //              [--timeout-ms 10000] [--api URL] [--material-url URL] [--settle-ms 0]
-//              [--replies FILE] [--seed materials|reader-document|imported-book]... [--click TEXT]...
+//              [--replies FILE] [--seed materials|reader-document|imported-book|imported-pdf|imported-text]... [--click
+//              TEXT]...
 //
 // --material-url passes a learning material with that address (named "示例网页素材") as the
 // route's extra, for the web material page ("/materials/1/view").

@@ -1,8 +1,9 @@
 #pragma once
 
 // Rows the screenshot tool can put into a storage root before the application starts, so a route
-// shows more than an empty library: `--seed materials`, `--seed reader-document` and
-// `--seed imported-book`. Every row belongs to the local learner.
+// shows more than an empty library: `--seed materials`, `--seed reader-document`,
+// `--seed imported-book`, `--seed imported-pdf` and `--seed imported-text`. Every row belongs to the
+// local learner.
 #include "core/persistence/app_database.h"
 #include "features/annotations/domain/annotation_type.h"
 #include "features/books/data/book_page_converter.h"
@@ -11,7 +12,11 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QString>
 #include <QStringList>
 
@@ -168,11 +173,56 @@ inline void seedImportedBook(AppDatabase& db, const QString& documents)
     }
 }
 
+// A file the learner imported as a book, its copy in the books folder: a PDF of three pages of
+// text ("imported-pdf"), or a text file of a poem, prose and code ("imported-text"). Its card in
+// "我的素材" opens it ("资料阅读").
+inline void seedImportedFile(AppDatabase& db, const QString& documents, bool pdf)
+{
+    const QString books = documents + QStringLiteral("/kestrine/books");
+    QDir().mkpath(books);
+    const QString path = books + (pdf ? QStringLiteral("/1_Walden.pdf") : QStringLiteral("/1_Reading Notes.txt"));
+    if (pdf) {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSize(12);
+        painter.setFont(font);
+        const QStringList pages { QStringLiteral("WALDEN\n\nby Henry David Thoreau\n\nEconomy"),
+            QStringLiteral("When I wrote the following pages, or rather the bulk of them, I lived alone, in the "
+                           "woods, a mile from any neighbor, in a house which I had built myself."),
+            QStringLiteral("I went to the woods because I wished to live deliberately, to front only the "
+                           "essential facts of life.") };
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0) {
+                writer.newPage();
+            }
+            painter.drawText(QRect(0, 0, writer.width(), writer.height()), Qt::TextWordWrap, pages[i]);
+        }
+        painter.end();
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("THE ROAD NOT TAKEN\n\nTwo roads diverged in a yellow wood,\nAnd sorry I could not travel "
+                       "both\nAnd be one traveler, long I stood\n\nNotes on reading, kept as plain text. *Stars* "
+                       "stay stars, a<b && c>d stays as written, and 1. starts no list.\n\n"
+                       "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
+        }
+    }
+    QCoro::waitFor(db.insert(
+        UserMaterialsCompanion::insert({ .userId = -1,
+                                           .name = pdf ? QStringLiteral("Walden") : QStringLiteral("Reading Notes"),
+                                           .type = pdf ? QStringLiteral("PDF") : QStringLiteral("TXT"),
+                                           .fileSuffix = pdf ? QStringLiteral("pdf") : QStringLiteral("txt"),
+                                           .sourceType = QStringLiteral("upload_file") },
+            { .localFilePath = path })));
+}
+
 // The seeds by name, for the tool's usage text.
 inline const QStringList& seedNames()
 {
     static const QStringList names { QStringLiteral("materials"), QStringLiteral("reader-document"),
-        QStringLiteral("imported-book") };
+        QStringLiteral("imported-book"), QStringLiteral("imported-pdf"), QStringLiteral("imported-text") };
     return names;
 }
 
@@ -195,6 +245,8 @@ inline bool seedStorage(const QString& documents, const QStringList& seeds)
             seedMaterials(db, documents);
         } else if (seed == QLatin1String("imported-book")) {
             seedImportedBook(db, documents);
+        } else if (seed == QLatin1String("imported-pdf") || seed == QLatin1String("imported-text")) {
+            seedImportedFile(db, documents, seed == QLatin1String("imported-pdf"));
         } else {
             seedReaderDocument(db);
         }

@@ -9,8 +9,10 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/books/data/material_files.h"
 #include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
+#include "features/books/presentation/material_file_page.h"
 #include "features/books/presentation/material_web_view_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/detail/note_detail_page.h"
@@ -148,7 +150,12 @@ RoutePage buildBookReaderPage(const RouteState& state, const PageContext& contex
 
 RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext& context)
 {
-    return adaptivePage(state, new MaterialWebViewPage(materialWebViewArgument(state), context));
+    LearningMaterial material = materialWebViewArgument(state);
+    // A file the learner imported has no address: it opens from its own copy.
+    if (material_files::isLocalFile(material)) {
+        return adaptivePage(state, new MaterialFilePage(std::move(material), context));
+    }
+    return adaptivePage(state, new MaterialWebViewPage(std::move(material), context));
 }
 
 RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext& context)

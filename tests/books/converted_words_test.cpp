@@ -61,6 +61,15 @@ struct PageCase {
 #define STYLE_PAST_PRESCAN                                                                                             \
     "<style>" STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE       \
         STYLE_RULE STYLE_RULE "</style>"
+// Text past the 1445 bytes of a resource's header, where a browser looks for binary data.
+#define TEXT_LINE "A line of plain text that a browser shows as it is written, every word of it.\n"
+#define HEADER_OF_TEXT                                                                                                 \
+    TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE      \
+        TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE TEXT_LINE
+// Ten addresses written together, 150 characters without a space.
+#define TEN_ADDRESSES                                                                                                  \
+    "www.example.comwww.example.comwww.example.comwww.example.comwww.example.comwww.example.comwww.example.com"        \
+    "www.example.comwww.example.comwww.example.com"
 // XHTML 1.1's doctype with an internal subset.
 #define XHTML11_WITH(subset)                                                                                           \
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
@@ -363,6 +372,45 @@ const PageCase kPageCases[] = {
             "<metadata>hidden metadata</metadata><text>Label</text></svg></div>"
             "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby></p>"),
         "Label\n\n漢(kan)", {}, Path::XmlAndHtml },
+    // Without parentheses a ruby's annotation stands apart from its base, set over it on the page.
+    { "a ruby without parentheses", Import::Both, "<p>An <ruby>abbreviation<rt>short form</rt></ruby> here</p>",
+        "An abbreviation short form here" },
+    { "a ruby of two bases without parentheses", Import::Both, "<p><ruby>漢<rt>kan</rt>字<rt>ji</rt></ruby>です</p>",
+        "漢 kan 字 ji です" },
+    // A fraction's parts, and what is set over a base, stand apart.
+    { "a formula's fraction", Import::Both,
+        "<p>Speed is <math><mfrac><mi>d</mi><mi>t</mi></mfrac></math> and "
+        "<math><mover><mi>x</mi><mo>^</mo></mover></math>.</p>",
+        "Speed is d t and x ^ ." },
+    // Text for screen readers only is kept, its words apart: it is the page's own, read aloud.
+    { "text for screen readers only", Import::Both,
+        "<p><span class=\"sr-only\">Posted on</span>Monday by <span class=\"screen-reader-text\">author"
+        "</span>Ann<span style=\"position:absolute;clip:rect(0 0 0 0)\">,</span></p>",
+        "Posted on Monday by author Ann ," },
+    // Found by the fuzz target: a fraction in preformatted text, its parts on lines of their own; and
+    // marks and links for screen readers only, their words apart too.
+    { "a fraction in preformatted text", Import::Both,
+        "<pre>v = <math><mfrac><mi>dx</mi><mi>dt</mi></mfrac></math></pre>", nullptr, { "v = ", "dx", "dt" } },
+    { "marks and links for screen readers only", Import::Both,
+        "<p>By<b class=\"sr-only\">author</b>Ann, <a class=\"screen-reader-text\" href=\"#c\">skip</a>now "
+        "<code class=\"visually-hidden\">x</code>y</p>",
+        nullptr, { "By author Ann, skip now x y" } },
+    // A dialog that is not open, SVG's display attribute and the branches of an SVG switch but the
+    // one a browser renders are not shown (the web's import leaves SVG out as noise).
+    { "a closed dialog", Import::Both,
+        "<p>a</p><dialog><p>Subscribe now</p></dialog><dialog open><p>Shown</p></dialog>"
+        "<dialog style=\"display:block\">Styled</dialog><p>b</p>",
+        "a\n\nShown\n\nStyled\n\nb" },
+    { "SVG's display attribute", Import::Book,
+        "<div><svg><text>Shown</text><text display=\"none\">Gone</text><g display=\" None \"><text>Also gone</text>"
+        "</g><text display=\"none\" style=\"display: inline\">Back</text></svg></div>",
+        "Shown\n\nBack" },
+    { "one branch of an SVG switch", Import::Book,
+        "<div><svg><switch><foreignObject requiredFeatures=\"http://www.w3.org/TR/SVG11/feature#Extensibility\">"
+        "<p>In HTML</p></foreignObject><text>Fallback</text></switch><switch><text systemLanguage=\"fr\">Bonjour"
+        "</text><text systemLanguage=\"en-GB, de\">Hello</text><text>Hi</text></switch>"
+        "<switch><text requiredExtensions=\"\">None</text><text>Plain</text></switch></svg></div>",
+        "In HTML\n\nHello\n\nPlain" },
     // A ruby's parentheses are shown: the reader lays the ruby out inline.
     { "a ruby keeps its parentheses", Import::Both,
         "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rp>(</rp><rt>ji</rt><rp>)</rp></ruby></p>", "漢(kan)字(ji)" },
@@ -538,15 +586,20 @@ const PageCase kPageCases[] = {
     // A picture's address is read without the white space around it, as a browser reads it.
     { "a picture whose address ends in a space", Import::Book, "<p><img src=\" p.png \n\" alt=\"A\">a</p>",
         "![A](p.png)a" },
-    // Control characters and noncharacters are no text: each is one replacement character, as the
-    // HTML parser reads them, whichever way the page is parsed.
+    // Control characters and noncharacters are no text, whichever way the page is parsed: a C1
+    // control is nothing, as a browser shows it, each other one a replacement character.
     { "control characters and noncharacters", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
             "<p>a\xC2\x93"
             "b \xEF\xB7\x90"
             "c\xEF\xBF\xBE \x01"
             "d</p>"),
-        "a\uFFFDb \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+        "ab \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+    // A page turned into UTF-8 from windows-1252 the wrong way holds its quotes as C1 controls.
+    { "C1 controls show as nothing", Import::Both, "<p>It\u0092s \u0093done\u0094 <b>n\u0085ow</b></p>",
+        "Its done **now**" },
+    { "C1 controls in a page's bytes", Import::Both, "<html><body><p>It\xC2\x92s done\xC2\x85</p></body></html>",
+        "Its done", {}, Path::Html },
     // Entities the page declares in its doctype are read as an XML reader reads them, whichever way
     // the page is parsed; nothing is fetched from outside the book.
     { "an entity the page declares", Import::Book,
@@ -594,6 +647,51 @@ const PageCase kPageCases[] = {
         "<p>Press <kbd>Ctrl</kbd>, type <tt>ls</tt>, read <samp>ok</samp>: <cite>Dune</cite>, <var>x</var>, a "
         "<dfn>term</dfn>.</p>",
         "Press `Ctrl`, type `ls`, read `ok`: *Dune*, *x*, a *term*." },
+    // A stray control in a page is no reason to refuse it: a browser shows the page, and the control
+    // as nothing.
+    { "a vertical tab in the title, a backspace in the text", Import::Web,
+        "<html><head><title>Tab\x0B"
+        "bed</title><meta name=\"description\" content=\"a\x08"
+        "b\"></head><body><p>Words\x0B"
+        "joined and\x08 apart</p></body></html>",
+        "Wordsjoined and apart", {}, Path::Html },
+    // Found by the fuzz target: a short page with a few of them is read too.
+    { "a short page of a few controls", Import::Web,
+        "<p>a\x0B"
+        "b\x0B"
+        "c\x08"
+        "d</p>",
+        "abcd", {}, Path::Html },
+    { "a control in a page sent as XHTML", Import::Web,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<p>one\x1F two</p>"), "one two", {}, Path::Html,
+        "application/xhtml+xml" },
+    // Plain text is its text as written: its paragraphs parted by blank lines, each of its lines a
+    // line, markdown's syntax escaped; a paragraph laid out by its spaces (code, an indented poem) is
+    // a code block.
+    { "a plain text answer", Import::Web,
+        "#include <stdio.h>\n\nint main(void)\n{\n    return a<b && c>d;\n}\n\n"
+        "* not a list\n_under_ and snake_case\n1. not a list\n# not a heading\n\n\n"
+        "A poem, line one,\nline *two*  \n\n"
+        "   an indented first line\nand the next",
+        "\\#include \\<stdio.h>\n\n```\nint main(void)\n{\n    return a<b && c>d;\n}\n```\n\n"
+        "\\* not a list\\\n\\_under\\_ and snake_case\\\n1\\. not a list\\\n\\# not a heading\n\n"
+        "A poem, line one,\\\nline \\*two\\*\n\n"
+        "an indented first line\\\nand the next",
+        { "#include <stdio.h>", "int main(void)", "{", "    return a<b && c>d;", "}", "* not a list",
+            "_under_ and snake_case", "1. not a list", "# not a heading", "A poem, line one,", "line *two*",
+            "an indented first line", "and the next" },
+        Path::Html, "text/plain; charset=utf-8" },
+    { "plain text with a link, a formula's dollars and a table's bars", Import::Web,
+        "See https://example.org/a_b*c for $5 | $6.\r\nA [note] &amp; <b>bold</b>", nullptr,
+        { "See https://example.org/a_b*c for $5 | $6.", "A [note] &amp; <b>bold</b>" }, Path::Html, "text/plain" },
+    { "plain text in windows-1252 by its answer", Import::Web, "It\x92s \x93quoted\x94", "It\u2019s \u201Cquoted\u201D",
+        {}, Path::Html, "text/plain; charset=windows-1252" },
+    // Found by the fuzz target: the view breaks a run too long to lay out unbroken where it shows
+    // it, and the words stay as written.
+    { "plain text with a run too long to lay out unbroken", Import::Web, "\t| " TEN_ADDRESSES TEN_ADDRESSES "&lt;x",
+        nullptr, {}, Path::Html, "text/plain" },
+    { "plain text whose controls show as nothing", Import::Web,
+        "A page of text\n" HEADER_OF_TEXT "and a bell\x07 past its header", nullptr, {}, Path::Html, "text/plain" },
     // Code in a link's words stays code, brackets and all.
     { "code with brackets in a link", Import::Book, "<p>x <a href=\"#x\"><code>a[0]</code></a> y</p>",
         "x [`a[0]`](#x) y" },
@@ -605,6 +703,9 @@ const PageCase kPageCases[] = {
 #undef XHTML11_WITH
 #undef STYLE_RULE
 #undef STYLE_PAST_PRESCAN
+#undef TEXT_LINE
+#undef TEN_ADDRESSES
+#undef HEADER_OF_TEXT
 
 std::vector<std::string> stdLines(const QStringList& lines)
 {

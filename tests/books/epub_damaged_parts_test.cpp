@@ -3,6 +3,7 @@
 // left out is named.
 #include "books/epub_fixture.h"
 
+#include "support/utf8.h"
 #include "support/zip_builder.h"
 
 #include <QFile>
@@ -41,17 +42,6 @@ protected:
         return path;
     }
 };
-
-QByteArray utf16(const QString& text, bool bigEndian)
-{
-    QByteArray bytes;
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -123,8 +113,8 @@ TEST_F(EpubDamagedPartsTest, AChapterInUtf16WithoutAMarkIsKnownByItsZeroBytes)
     EpubBuilder book
         = test::oebpsBook({ Item::item("a", "a.xhtml"), Item::item("b", "b.xhtml"), Item::item("c", "c.xhtml") },
             { "a", "b", "c" }, { { "OEBPS/a.xhtml", EpubBuilder::xhtml("Eins", "<p>a</p>") } });
-    book.add("OEBPS/b.xhtml", utf16(german, false));
-    book.add("OEBPS/c.xhtml", utf16(ascii, true));
+    book.add("OEBPS/b.xhtml", utf16Bytes(german, false));
+    book.add("OEBPS/c.xhtml", utf16Bytes(ascii, true));
     const EpubChapters result = parseAll(write(book));
     EXPECT_EQ(result.chapters, titled({ "Eins", "Zwei", "Drei" }));
     EXPECT_TRUE(result.unreadable.isEmpty());

@@ -187,7 +187,7 @@ TEST_F(MaterialLocalServiceTest, GivenAuthorAndCoverWinOverTheBooks)
 TEST_F(MaterialLocalServiceTest, FilesWithoutParsing)
 {
     // A PDF as a book, named with a Windows separator; an EPUB imported as an article.
-    const QString pdf = writeFile(QStringLiteral("dir\\report.PDF"), "%PDF");
+    const QString pdf = writeFile(QStringLiteral("dir\\report.PDF"), "%PDF-1.4\n");
     const LearningMaterial report = await(service()->uploadBook(
         pdf, QStringLiteral("report"), QString(), QStringLiteral("PDF"), QStringLiteral("PERSONAL")));
     EXPECT_EQ(report.fileSuffix, QStringLiteral("pdf"));

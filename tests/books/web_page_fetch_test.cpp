@@ -15,7 +15,7 @@ namespace {
 std::string webFetchFailure(const QString& address, WebFetchSettings settings = {})
 {
     try {
-        test::await(fetchWebPageHtml(address, settings));
+        test::await(fetchWebPage(address, settings));
     } catch (...) {
         return errorText(std::current_exception()).toStdString();
     }
@@ -33,8 +33,9 @@ TEST(WebPageFetch, SendsItsHeadersAndDecodesUtf8)
 {
     ServiceStub stub;
     stub.on("GET", "/page", [](const StubRequest&) { return webPage("<p>Grüße 你好</p>"); });
-    const QString html = test::await(fetchWebPageHtml(stub.origin() + QStringLiteral("/page")));
-    EXPECT_EQ(html, QStringLiteral("<p>Grüße 你好</p>"));
+    const WebPageText page = test::await(fetchWebPage(stub.origin() + QStringLiteral("/page")));
+    EXPECT_EQ(page.text, QStringLiteral("<p>Grüße 你好</p>"));
+    EXPECT_FALSE(page.plain);
     const auto requests = stub.requestsTo("/page");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("user-agent"),
@@ -148,7 +149,7 @@ TEST(WebPageFetch, ReadsAPageInItsEncodingAsABrowserDoes)
         const auto& c = cases[i];
         std::string html;
         try {
-            html = test::await(fetchWebPageHtml(stub.origin() + "/" + QString::number(i))).toStdString();
+            html = test::await(fetchWebPage(stub.origin() + "/" + QString::number(i))).text.toStdString();
         } catch (...) {
             html = errorText(std::current_exception()).toStdString();
         }
@@ -221,4 +222,142 @@ TEST(WebPageFetch, RefusesARedirectFromHttpsToHttp)
     EXPECT_EQ(
         webFetchFailure(secure.origin() + "/start"), "Exception: 网页从 https 跳转到了不加密的 http 地址，已停止抓取");
     EXPECT_TRUE(plain.requests().empty());
+}
+
+namespace {
+
+// What the import makes of an answer: its text ("plain: " before plain text), or the sentence it is
+// refused with.
+std::string webAnswer(const QByteArray& body, const std::optional<QByteArray>& contentType)
+{
+    try {
+        const WebPageText page = decodeWebPage(body, contentType);
+        return (page.plain ? "plain: " : "") + page.text.toStdString();
+    } catch (...) {
+        return errorText(std::current_exception()).toStdString();
+    }
+}
+
+const std::string kNotText = "Exception: 网页内容不是可以读取的文字，无法导入";
+
+// An answer, and what the import makes of it (webAnswer).
+struct WebAnswerCase {
+    const char* name;
+    QByteArray body;
+    std::optional<QByteArray> contentType;
+    std::string read;
+};
+
+template <size_t N> void expectAnswers(const WebAnswerCase (&cases)[N])
+{
+    for (const WebAnswerCase& c : cases) {
+        EXPECT_EQ(webAnswer(c.body, c.contentType), c.read) << c.name;
+    }
+}
+
+// Bytes of noise, the same each run.
+QByteArray webNoise(qsizetype size, quint32 state = 12345)
+{
+    QByteArray noise;
+    noise.reserve(size);
+    while (noise.size() < size) {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(char(state >> 24));
+    }
+    return noise;
+}
+
+} // namespace
+
+// An answer is read as the MIME Sniffing Standard reads it: a page or XML as the answer calls it,
+// whatever control stands in it (a browser shows the page, and the control as nothing); plain text,
+// and an answer of no type or another type, as text only when no byte of its header is binary data;
+// and a file that is no text by its signature whatever the answer calls it.
+TEST(WebPageFetch, TellsTextFromBinaryAsTheSniffingStandardDoes)
+{
+    const std::optional<QByteArray> html("text/html");
+    const std::optional<QByteArray> plain("text/plain");
+    const WebAnswerCase cases[] = {
+        // Controls a page holds are no reason to refuse it, and are shown as nothing.
+        { "a vertical tab in a page's title",
+            "<title>Tab\x0B"
+            "bed</title><p>x</p>",
+            html, "<title>Tabbed</title><p>x</p>" },
+        { "a backspace in a meta description",
+            "<meta name=\"description\" content=\"back\x08space\"><p>Words\x01 and\x7F more</p>", html,
+            "<meta name=\"description\" content=\"backspace\"><p>Words and more</p>" },
+        { "a control in a page sent as XHTML",
+            "<?xml version=\"1.0\"?><p>a\x1F"
+            "b</p>",
+            QByteArray("application/xhtml+xml"), "<?xml version=\"1.0\"?><p>ab</p>" },
+        // Plain text, and what names no type a browser knows, with a control in its header is binary.
+        { "a control in plain text", "line one\x01\nline two", plain, kNotText },
+        { "a control in an answer of no type", "line one\x01", std::nullopt, kNotText },
+        { "a control in an answer of an unknown type", "line one\x02", QByteArray("application/unknown"), kNotText },
+        { "a control past the header of plain text", QByteArray(1500, 'a') + "\x01", plain,
+            "plain: " + std::string(1500, 'a') },
+        // Plain text is its text as written, markup and all.
+        { "plain text", "#include <stdio.h>\n\na<b && c>d", QByteArray("text/plain; charset=utf-8"),
+            "plain: #include <stdio.h>\n\na<b && c>d" },
+        { "plain text starting as a picture's name would", "BMW and GIF are words", plain,
+            "plain: BMW and GIF are words" },
+        // Of no type or another type: a page when it starts with the markup of one, else text.
+        { "a page of no type", "\n  <!DOCTYPE html><p>x</p>", std::nullopt, "\n  <!DOCTYPE html><p>x</p>" },
+        { "a page of no type starting with a paragraph", "<P>x", QByteArray("application/octet-stream"), "<P>x" },
+        { "XML of no type", "<?xml version=\"1.0\"?><p>x</p>", QByteArray("*/*"), "<?xml version=\"1.0\"?><p>x</p>" },
+        { "text of no type", "Hello <world>", std::nullopt, "plain: Hello <world>" },
+        { "JSON", "{\"a\": \"<b>\"}", QByteArray("application/json"), "plain: {\"a\": \"<b>\"}" },
+        { "no MIME type at all", "Hello", QByteArray("html"), "plain: Hello" },
+        // Files that are no text, by their signatures, whatever the answer calls them.
+        { "a WOFF2 font", QByteArray("wOF2\x00\x01\x00\x00", 8) + "<p>x</p>", html, kNotText },
+        { "an OpenType font", QByteArray("OTTO\x00\x0B\x00\x80", 8), html, kNotText },
+        { "a TrueType font", QByteArray("\x00\x01\x00\x00\x00\x0B", 6), html, kNotText },
+        { "a WOFF font", "wOFFOTTO<p>x</p>", html, kNotText },
+        { "an icon", QByteArray("\x00\x00\x01\x00\x01\x00", 6), html, kNotText },
+        { "a bitmap", QByteArray("BM\x36\x10\x0E\x00\x00\x00\x00\x00\x36\x00", 12), html, kNotText },
+        { "an MP3 with its tag", QByteArray("ID3\x04\x00\x00\x00\x00\x01\x00", 10), html, kNotText },
+        { "an MP3 without its tag", QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, 'a') + "\xFF\xFB\x90\x64", html,
+            kNotText },
+        { "a MIDI sound", QByteArray("MThd\x00\x00\x00\x06\x00\x01", 10), html, kNotText },
+        { "an AIFF sound",
+            QByteArray("FORM\x00\x01\x02\x03"
+                       "AIFFCOMM",
+                16),
+            html, kNotText },
+        { "a WebP picture", QByteArray("RIFF\x24\x00\x00\x00WEBPVP8 ", 16), html, kNotText },
+        { "a PostScript file", "%!PS-Adobe-3.0\n%%Title: x", html, kNotText },
+        { "an AVIF picture",
+            QByteArray("\x00\x00\x00\x1C"
+                       "ftypavif",
+                12),
+            html, kNotText },
+        { "a PDF sent as plain text", "%PDF-1.7\n1 0 obj", plain, kNotText },
+        // Noise sent as a page: its bytes read as windows-1252 are controls and unassigned bytes
+        // throughout.
+        { "noise sent as a page", webNoise(4096), html, kNotText },
+    };
+    expectAnswers(cases);
+}
+
+// A page in UTF-16, known by its byte order mark or named by its answer, is told from binary data as
+// any other: noise after a UTF-16 byte order mark is no page, whatever the answer calls it.
+TEST(WebPageFetch, ChecksAPageInUtf16AsAnyOther)
+{
+    const QByteArray noise = webNoise(200 * 1024, 777);
+    const QByteArray page = webUtf16Le(QStringLiteral("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>"));
+    const WebAnswerCase cases[] = {
+        { "noise after a little-endian mark, as a page", "\xFF\xFE" + noise, QByteArray("text/html"), kNotText },
+        { "noise after a big-endian mark, as a page", "\xFE\xFF" + noise, QByteArray("text/html"), kNotText },
+        { "noise after a mark, as plain text", "\xFF\xFE" + noise, QByteArray("text/plain"), kNotText },
+        { "noise named UTF-16 by its answer", noise, QByteArray("text/html; charset=utf-16le"), kNotText },
+        { "a control in plain text in UTF-16", "\xFF\xFE" + webUtf16Le(QStringLiteral("a\u0001b")),
+            QByteArray("text/plain"), kNotText },
+        { "a page in UTF-16", "\xFF\xFE" + page, QByteArray("text/html"),
+            QStringLiteral("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>").toStdString() },
+        { "plain text in UTF-16", "\xFF\xFE" + webUtf16Le(QStringLiteral("\u4F60\u597D, world")),
+            QByteArray("text/plain"), QStringLiteral("plain: \u4F60\u597D, world").toStdString() },
+        { "a page in UTF-16 of no type", "\xFF\xFE" + page, std::nullopt,
+            QStringLiteral("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>").toStdString() },
+    };
+    expectAnswers(cases);
 }

@@ -1,5 +1,6 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/json/json.h"
 #include "core/network/api_util.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,40 @@ TEST(Envelope, StrictRuleOnlyPassesSuccess)
     EXPECT_EQ(refused(R"({"code":500,"message":"busy"})"), QStringLiteral("ValidationFailure: busy"));
     EXPECT_EQ(envelopeCode(Json::parse(R"({"code":401})")), QStringLiteral("401"));
     EXPECT_EQ(envelopeCode(Json::parse(R"([401])")), std::nullopt);
+}
+
+TEST(Envelope, AnAnswersValueIsReadWhereItStandsOrHandedOverNeverCopied)
+{
+    // An answer's value may be tens of megabytes of JSON: a copy took seconds, and as long again to
+    // free. Read from a body in place, the value is the body's own; from a body handed over, the
+    // value's own elements move with it.
+    struct Case {
+        const char* name;
+        const char* body;
+        // Where the value stands in the body.
+        const Json& (*value)(const Json& body);
+    };
+    const Case cases[] = {
+        { "an envelope", R"({"code":200,"data":[{"a":1},{}]})",
+            [](const Json& body) -> const Json& { return *json::find(body, "data"); } },
+        { "a body that is no envelope", R"([{"a":1},{}])", [](const Json& body) -> const Json& { return body; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json body = Json::parse(c.body);
+        const Json& read = extractApiData(body);
+        EXPECT_EQ(&read, &c.value(body));
+
+        Json handed = Json::parse(c.body);
+        const Json* first = &c.value(handed).front();
+        const Json value = extractApiData(std::move(handed));
+        EXPECT_EQ(&value.front(), first);
+        EXPECT_EQ(value, c.value(body));
+    }
+    // No value at all is null, whichever way it is read.
+    const Json empty = Json::parse(R"({"code":200})");
+    EXPECT_TRUE(extractApiData(empty).is_null());
+    EXPECT_TRUE(extractApiData(Json::parse(R"({"code":200})")).is_null());
 }
 
 TEST(Envelope, RequireMapAcceptsOnlyObjects)

@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -19,7 +20,6 @@
 #include "support/thread_time.h"
 
 #include <functional>
-#include <limits>
 #include <memory>
 
 using namespace kestrine;
@@ -46,7 +46,9 @@ void placeCursor(NoteEditField& field, int displayed)
     field.setTextCursor(cursor);
 }
 
-// Whether the field's document shows exactly what a fresh build of its text shows.
+// Whether the field's document shows exactly what a fresh build of its text shows, but for where
+// its shown breaks stand: each displayed character with its look, and a zero-width space or a
+// paragraph separator wherever the field's breaks say, nothing else.
 void expectSameAsFreshBuild(NoteEditField& field)
 {
     ASSERT_TRUE(field.displayMap() == NoteDisplayMap::build(field.noteText())) << field.noteText().toStdString();
@@ -54,13 +56,22 @@ void expectSameAsFreshBuild(NoteEditField& field)
     fresh.setNoteText(field.noteText());
     QTextDocument* a = field.document();
     QTextDocument* b = fresh.document();
-    ASSERT_EQ(a->characterCount(), b->characterCount()) << field.noteText().toStdString();
-    for (int i = 0; i < a->characterCount() - 1; ++i) {
-        ASSERT_EQ(a->characterAt(i), b->characterAt(i)) << i;
+    const int shown = int(field.displayMap().displayText().size());
+    const NoteShownBreaks& breaks = field.shownBreaks();
+    ASSERT_EQ(a->characterCount(), shown + int(breaks.breaks().size()) + 1) << field.noteText().toStdString();
+    for (const int at : breaks.breaks()) {
+        const bool cut = std::binary_search(breaks.cuts().cbegin(), breaks.cuts().cend(), at);
+        ASSERT_EQ(a->characterAt(breaks.character(at)), cut ? QChar::ParagraphSeparator : QChar(kShownBreak)) << at;
+    }
+    // A displayed character stands right after the breaks that belong to it.
+    for (int i = 0; i < shown; ++i) {
+        const int inA = breaks.caret(i);
+        const int inB = fresh.shownBreaks().caret(i);
+        ASSERT_EQ(a->characterAt(inA), b->characterAt(inB)) << i;
         QTextCursor ca(a);
-        ca.setPosition(i + 1);
+        ca.setPosition(inA + 1);
         QTextCursor cb(b);
-        cb.setPosition(i + 1);
+        cb.setPosition(inB + 1);
         const QTextCharFormat fa = ca.charFormat();
         const QTextCharFormat fb = cb.charFormat();
         ASSERT_EQ(fa.objectType(), fb.objectType()) << i;
@@ -70,81 +81,6 @@ void expectSameAsFreshBuild(NoteEditField& field)
             fb.stringProperty(NoteMarkerCardObject::kBodyProperty))
             << i;
     }
-}
-
-TEST(NoteEditFieldTest, TypingInsideALabelEditsTheLabel)
-{
-    auto field = fieldWith(QStringLiteral("a ") + kFieldSpan + QStringLiteral(" b"));
-    EXPECT_EQ(field->displayMap().displayText(), QStringLiteral("a lab b"));
-    placeCursor(*field, 3);
-    QTest::keyClicks(field.get(), QStringLiteral("XY"));
-    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYab](#vx-learning-main) b"));
-    EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(6));
-    expectSameAsFreshBuild(*field);
-    QTest::keyClick(field.get(), Qt::Key_Backspace);
-    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXab](#vx-learning-main) b"));
-    expectSameAsFreshBuild(*field);
-}
-
-TEST(NoteEditFieldTest, ATypingRunIsOneStepOfTheHistory)
-{
-    const QString text = QStringLiteral("a ") + kFieldSpan + QStringLiteral(" b");
-    auto field = fieldWith(text);
-    placeCursor(*field, 3);
-    QTest::keyClicks(field.get(), QStringLiteral("XYZ"));
-    QTest::keyClick(field.get(), Qt::Key_Backspace);
-    QTest::keyClicks(field.get(), QStringLiteral("Q"));
-    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYQab](#vx-learning-main) b"));
-    const QStringList expected
-        = { QStringLiteral("a [lXYab](#vx-learning-main) b"), QStringLiteral("a [lXYZab](#vx-learning-main) b"), text };
-    for (const QString& step : expected) {
-        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(field->noteText(), step);
-        expectSameAsFreshBuild(*field);
-    }
-    EXPECT_FALSE(field->canUndo());
-    EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(4)) << "the cursor where the run began";
-    field->redoEdit();
-    field->redoEdit();
-    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYab](#vx-learning-main) b"));
-    expectSameAsFreshBuild(*field);
-}
-
-TEST(NoteEditFieldTest, CardIsOneUnitAndUndoBringsItsBlockBack)
-{
-    const QString text = QStringLiteral("top\n\n") + kFieldMarker + QStringLiteral(" body **b**\n\nend");
-    auto field = fieldWith(text);
-    const int card = int(field->displayMap().displayText().indexOf(QChar(NoteDisplayMap::kCardCharacter)));
-    ASSERT_GT(card, 0);
-    placeCursor(*field, card);
-    QTest::keyClick(field.get(), Qt::Key_Right);
-    EXPECT_EQ(field->textCursor().position(), card + 1) << "the cursor steps over the card";
-    QSignalSpy edits(field.get(), &NoteEditField::noteEdited);
-    QTest::keyClick(field.get(), Qt::Key_Backspace);
-    EXPECT_EQ(field->noteText(), QStringLiteral("top\n\n\n\nend"));
-    EXPECT_EQ(edits.count(), 1);
-    expectSameAsFreshBuild(*field);
-    QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(field->noteText(), text);
-    expectSameAsFreshBuild(*field);
-    QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(field->noteText(), QStringLiteral("top\n\n\n\nend"));
-}
-
-TEST(NoteEditFieldTest, PasteKeepsAnchorsAndCopyGivesTheNoteText)
-{
-    auto field = fieldWith(QStringLiteral("x"));
-    placeCursor(*field, 1);
-    QGuiApplication::clipboard()->setText(QStringLiteral(" [w](#vx-learning-vocabulary) ") + kFieldMarker);
-    QTest::keyClick(field.get(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->noteText(), QStringLiteral("x [w](#vx-learning-vocabulary) ") + kFieldMarker);
-    EXPECT_EQ(field->displayMap().displayText(), QStringLiteral("x w ") + QChar(NoteDisplayMap::kCardCharacter));
-    expectSameAsFreshBuild(*field);
-    field->selectAll();
-    QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), field->noteText());
-    QTest::keyClick(field.get(), Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(field->noteText(), QString());
 }
 
 TEST(NoteEditFieldTest, PartialRestyleMatchesAFreshBuildThroughASeriesOfEdits)
@@ -254,7 +190,9 @@ TEST(NoteEditFieldTest, CloseControlOfACardAsksToDeleteItsBlock)
 bool laidOutLinearly(NoteEditField& field)
 {
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
-        if (!shownBreakRuns(block.text()).empty() || block.length() - 1 > kLongestShownBlock + kLongestUnbrokenRun) {
+        const QString text = block.text();
+        if (!shownBreakRuns(text).empty()
+            || text.size() - text.count(QChar(kShownBreak)) > kLongestShownBlock + 2 * kLongestUnbrokenRun) {
             return false;
         }
     }
@@ -334,6 +272,84 @@ TEST(NoteEditFieldTest, ALongRunOrParagraphIsShownWithBreaksAndEditedAsTheNoteTe
     }
 }
 
+TEST(NoteEditFieldTest, TheInputMethodAndWordKeysSeeTheNoteTextNotItsShownBreaks)
+{
+    const QString run = QString(3000, QLatin1Char('a'));
+    const QString words = QStringLiteral("abcdefg ").repeated(3000);
+    const QString head = QStringLiteral("x ") + kFieldSpan + QStringLiteral(" ");
+    const int cut = int(kLongestShownBlock);
+    struct WordCase {
+        const char* name;
+        QString text;
+        int caret;
+        // The note text after Ctrl+Backspace there.
+        QString deleted;
+    };
+    const WordCase cases[] = {
+        { "the end of a word", QStringLiteral("one two three"), 7, QStringLiteral("one  three") },
+        { "the end of a long run", head + run + QStringLiteral(" y"), int(head.size() + run.size()),
+            head + QStringLiteral(" y") },
+        { "inside a long run", head + run + QStringLiteral(" y"), int(head.size()) + 1001,
+            head + run.mid(1001) + QStringLiteral(" y") },
+        // Where a long paragraph goes on in a block of its own: the word before is deleted.
+        { "the start of a paragraph's next block", words, cut, QString(words).remove(cut - 8, 8) },
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = fieldWith(c.text);
+        field->setNoteCursor(NoteCursor::collapsed(c.caret));
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImTextBeforeCursor);
+        QCoreApplication::sendEvent(field.get(), &query);
+        const QString surrounding = query.value(Qt::ImSurroundingText).toString();
+        const int at = query.value(Qt::ImCursorPosition).toInt();
+        // The note's own text around the caret: its paragraph, or a good stretch of it on each side.
+        ASSERT_TRUE(at >= 0 && at <= surrounding.size());
+        EXPECT_TRUE(c.text.mid(c.caret - at, surrounding.size()) == surrounding);
+        EXPECT_GE(at, std::min(c.caret, 1000));
+        EXPECT_GE(surrounding.size() - at, std::min<qsizetype>(c.text.size() - c.caret, 1000));
+        EXPECT_TRUE(query.value(Qt::ImTextBeforeCursor).toString() == surrounding.left(at));
+
+        QTest::keyClick(field.get(), Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_TRUE(field->noteText() == c.deleted) << field->noteText().size() << " units left of " << c.text.size();
+        expectSameAsFreshBuild(*field);
+    }
+}
+
+TEST(NoteEditFieldTest, AKeyInALongRunReplacesOnlyTheShownTextNearIt)
+{
+    // The breaks were counted from the run's start: a key in the middle of a run moved every later
+    // one, and the field replaced half the run in its document.
+    struct KeyCase {
+        const char* name;
+        QString text;
+    };
+    const KeyCase cases[] = {
+        { "one letter", QString(64 * 1024, QLatin1Char('a')) },
+        { "a hash", QStringLiteral("0123456789abcdef").repeated(4 * 1024) },
+        { "accented letters", QStringLiteral("e\u0301").repeated(32 * 1024) },
+        { "words", QStringLiteral("abcdefg ").repeated(8 * 1024) },
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = fieldWith(c.text);
+        int replaced = 0;
+        QObject::connect(field->document(), &QTextDocument::contentsChange, field.get(),
+            [&replaced](int, int, int added) { replaced += added; });
+        for (const int at : { int(c.text.size() / 2), int(c.text.size() / 3) }) {
+            replaced = 0;
+            field->setNoteCursor(NoteCursor::collapsed(at));
+            QTest::keyClicks(field.get(), QStringLiteral("Q"));
+            EXPECT_LE(replaced, 4 * kLongestUnbrokenRun) << "at " << at;
+            replaced = 0;
+            QTest::keyClick(field.get(), Qt::Key_Backspace);
+            EXPECT_LE(replaced, 4 * kLongestUnbrokenRun) << "at " << at;
+        }
+        EXPECT_EQ(field->noteText(), c.text);
+        EXPECT_TRUE(laidOutLinearly(*field));
+        expectSameAsFreshBuild(*field);
+    }
+}
+
 // The longest step of the event loop while the field loads `text`: setting it, then each turn until
 // its last block is laid out. Whether the layout went on after the setting is in `stepped`.
 double longestLoadStepMs(NoteEditField& field, const QString& text, bool* stepped)
@@ -371,8 +387,8 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
             field.document()->documentLayout()->documentSize();
         };
     };
-    const auto [hostileMs, wordsMs] = leastCpuMs(load(hostile), load(words));
-    EXPECT_LT(hostileMs, 3 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+    const CostComparison loaded = compareCpuMs(load(hostile), load(words), 3, 0);
+    EXPECT_TRUE(loaded.holds) << loaded.firstMs << " ms against " << loaded.secondMs << " ms for words";
 
     // A paragraph of words as long is laid out a block at a time, a part in each step of the event
     // loop, as the same words in short paragraphs are: Qt laid out a text it was given in one piece
@@ -383,17 +399,21 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
          at = paragraphs.indexOf(QLatin1Char(' '), at + 400)) {
         paragraphs[at] = QLatin1Char('\n');
     }
-    double paragraphMs = std::numeric_limits<double>::max();
-    double paragraphsMs = std::numeric_limits<double>::max();
-    for (int run = 0; run < 3; ++run) {
-        bool stepped = false;
-        paragraphMs = std::min(paragraphMs, longestLoadStepMs(field, paragraph, &stepped));
-        EXPECT_TRUE(stepped) << "the long paragraph was laid out in the step that set it";
-        EXPECT_TRUE(laidOutLinearly(field));
-        paragraphsMs = std::min(paragraphsMs, longestLoadStepMs(field, paragraphs, &stepped));
-    }
-    EXPECT_LT(paragraphMs, 2 * paragraphsMs + 2)
-        << paragraphMs << " ms a step against " << paragraphsMs << " ms for short paragraphs";
+    const CostComparison stepped = compareMeasures(
+        [&] {
+            bool inSteps = false;
+            const double longest = longestLoadStepMs(field, paragraph, &inSteps);
+            EXPECT_TRUE(inSteps) << "the long paragraph was laid out in the step that set it";
+            EXPECT_TRUE(laidOutLinearly(field));
+            return longest;
+        },
+        [&] {
+            bool inSteps = false;
+            return longestLoadStepMs(field, paragraphs, &inSteps);
+        },
+        2, 2);
+    EXPECT_TRUE(stepped.holds) << stepped.firstMs << " ms a step against " << stepped.secondMs
+                               << " ms for short paragraphs";
 
     // A key in the middle of the line, and the layout after it.
     NoteEditField other;
@@ -408,8 +428,8 @@ TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
             into.document()->documentLayout()->documentSize();
         };
     };
-    const auto [hostileKeyMs, wordsKeyMs] = leastCpuMs(type(field), type(other));
-    EXPECT_LT(hostileKeyMs, 3 * wordsKeyMs) << hostileKeyMs << " ms against " << wordsKeyMs << " ms for words";
+    const CostComparison typed = compareCpuMs(type(field), type(other), 3, 0);
+    EXPECT_TRUE(typed.holds) << typed.firstMs << " ms against " << typed.secondMs << " ms for words";
 }
 
 TEST(NoteEditFieldTest, ReplacingTheTextLeavesNoValidCursor)

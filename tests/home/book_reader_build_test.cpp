@@ -187,17 +187,16 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
         openLocalReader(id);
         BookChapterView* chapterView = page()->chapterView();
         MarkdownSliceBuilder* chapterBuilder = chapterView->builder();
-        double hostileMs = std::numeric_limits<double>::max();
-        double wordsMs = std::numeric_limits<double>::max();
-        for (int round = 0; round < 3; ++round) {
-            wordsMs = std::min(wordsMs, longestChapterStepMs(chapterBuilder, [this] { page()->goTo(2); }));
+        const auto longestStep = [&](int chapter) {
+            const double longest = longestChapterStepMs(chapterBuilder, [this, chapter] { page()->goTo(chapter); });
             page()->goTo(0);
-            hostileMs = std::min(hostileMs, longestChapterStepMs(chapterBuilder, [this] { page()->goTo(1); }));
-            page()->goTo(0);
-        }
+            return longest;
+        };
         // Quadratic breaking took tens of times the words' step at this size; a loaded machine
         // moves a linear one's ratio past 3 now and then, so the margin is wider than that.
-        EXPECT_LT(hostileMs, 8 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+        const CostComparison compared
+            = compareMeasures([&] { return longestStep(1); }, [&] { return longestStep(2); }, 8, 0);
+        EXPECT_TRUE(compared.holds) << compared.firstMs << " ms against " << compared.secondMs << " ms for words";
         // It shows and copies as the one paragraph or line it is.
         page()->goTo(1);
         ASSERT_TRUE(waitUntil([chapterBuilder] { return !chapterBuilder->isBuilding(); }));

@@ -242,6 +242,26 @@ TEST_F(WebMaterialPageTest, BlankServiceContentFallsBackToTheLocalExtraction)
             + QStringLiteral("\n\nRead [more](") + stub.origin() + QStringLiteral("/more)"));
 }
 
+// Plain text is imported as its text, never as HTML: its paragraphs, its lines and every character as
+// written, under the material's name.
+TEST_F(WebMaterialPageTest, APlainTextAnswerIsImportedAsItsText)
+{
+    reply("POST", "/articles/crawl", Json { { "title", "Service" }, { "content", "" } });
+    stub.on("GET", "/notes.txt", [](const StubRequest&) {
+        return StubResponse::text("#include <stdio.h>\n\na<b && c>d\nsecond line\n", "text/plain; charset=utf-8");
+    });
+    MaterialWebViewPage* page = open(stub.origin() + QStringLiteral("/notes.txt"));
+    import(page);
+    const QStringList texts = alertTexts();
+    ASSERT_TRUE(texts.contains(QStringLiteral("导入成功"))) << texts.join(u'|').toStdString();
+    const auto rows = articles();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].title, QStringLiteral("素材名"));
+    EXPECT_EQ(noteText(*rows[0].fileName),
+        QStringLiteral("# 素材名\n\n> 来源: ") + stub.origin()
+            + QStringLiteral("/notes.txt\n\n\\#include \\<stdio.h>\n\na\\<b && c>d\\\nsecond line"));
+}
+
 TEST_F(WebMaterialPageTest, FailingServiceAndMissingPageShowTheStatus)
 {
     serveArticle(404);

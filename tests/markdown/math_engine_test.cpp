@@ -1,5 +1,5 @@
-// Formula typesetting: MathJax on its worker, TeX errors as TeX's own text, the cache, the SVG made
-// drawable by QtSvg, the speed patch, and the baseline of a formula next to text.
+// Formula typesetting: MathJax on its worker, its failures shown as the source in our words, the
+// cache, the SVG made drawable by QtSvg, the speed patch, and the baseline of a formula next to text.
 #include "markdown/markdown_fixture.h"
 
 #include "shared/markdown/markdown_formats.h"
@@ -77,40 +77,44 @@ TEST(MathEngine, TypesetsAFormulaIntoAPictureWithItsBaseline)
     EXPECT_LT(picture.baseline, size.height());
 }
 
-TEST(MathEngine, TexErrorsComeBackAsTheirText)
+TEST(MathEngine, AFormulaTheEngineFailsOnShowsAsItsSourceInOurWords)
 {
-    struct Case {
-        const char* tex;
-        const char* error;
+    // TeX errors, and a nesting too deep for the script engine's stack ("Maximum call stack size
+    // exceeded." in MathJax's own words): each shows its source in the error colour, with our
+    // sentence beside it, never the engine's English.
+    const QStringList failing {
+        QStringLiteral("\\frac{a"),
+        QStringLiteral("\\frac{a}"),
+        QStringLiteral("\\left( x"),
+        QStringLiteral("\\begin{matrix} a"),
+        QStringLiteral("x^"),
+        QStringLiteral("\\sqrt{").repeated(200) + QStringLiteral("x") + QStringLiteral("}").repeated(200),
+        QStringLiteral("{").repeated(2000) + QStringLiteral("x") + QStringLiteral("}").repeated(2000),
     };
-    const Case cases[] = {
-        { "\\frac{a", "Missing close brace" },
-        { "\\frac{a}", "Missing argument for \\frac" },
-        { "\\left( x", "Extra \\left or missing \\right" },
-        { "\\begin{matrix} a", "Missing \\end{matrix}" },
-        { "x^", "Missing superscript or subscript argument" },
-    };
-    for (const Case& c : cases) {
-        const MathPicture picture = typesetNow(mathRequest(QString::fromLatin1(c.tex)));
-        EXPECT_EQ(picture.error, QString::fromLatin1(c.error)) << c.tex;
+    for (const QString& tex : failing) {
+        SCOPED_TRACE(tex.left(40).toStdString());
+        const MathPicture picture = typesetNow(mathRequest(tex));
+        EXPECT_TRUE(picture.asSource);
+        EXPECT_EQ(picture.error, QStringLiteral("公式太复杂，按原文显示"));
         EXPECT_TRUE(picture.image.isNull());
-    }
-}
 
-TEST(MathEngine, ADocumentShowsATexErrorAsTextInTheErrorColour)
-{
-    QTextDocument document;
-    renderSettled(MarkdownRenderer(), document, QStringLiteral("Broken $\\frac{a$ here"));
-    EXPECT_EQ(document.toRawText(), QStringLiteral("Broken Missing close brace here"));
-    bool found = false;
-    forEachFragment(document, [&](const QTextFragment& fragment) {
-        if (fragment.text() == QStringLiteral("Missing close brace")) {
-            found = true;
-            EXPECT_EQ(fragment.charFormat().toolTip(), QStringLiteral("$\\frac{a$"));
+        const QString source = QStringLiteral("$") + tex + QStringLiteral("$");
+        QTextDocument document;
+        renderSettled(MarkdownRenderer(), document, QStringLiteral("Broken ") + source + QStringLiteral(" here"));
+        // Shown breaks aside (a long run of the source holds them).
+        EXPECT_EQ(
+            document.toPlainText().remove(QChar(0x200B)), QStringLiteral("Broken ") + source + QStringLiteral(" here"));
+        bool shown = false;
+        forEachFragment(document, [&](const QTextFragment& fragment) {
+            if (fragment.charFormat().toolTip().isEmpty()) {
+                return;
+            }
+            shown = true;
+            EXPECT_EQ(fragment.charFormat().toolTip(), QStringLiteral("公式太复杂，按原文显示"));
             EXPECT_NE(fragment.charFormat().foreground().color(), MarkdownStyle::standard().textColor);
-        }
-    });
-    EXPECT_TRUE(found);
+        });
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST(MathEngine, ATypesetFormulaIsDrawnAtOnceInAnyLookAfterwards)

@@ -1,8 +1,10 @@
 // What one formula may cost: a formula past the length bound is shown as its source without going
 // to the worker; a formula past the time limit is stopped and shown as its source, and the ones
-// after it are typeset by the same engine; stopping the worker interrupts the formula it is on; and
-// answers are placed in a document without going over it for each.
+// after it are typeset by the same engine; stopping the worker, and the program's end, interrupt the
+// formula it is on; and answers are placed in a document without going over it for each.
 #include "markdown/markdown_fixture.h"
+#include "markdown/math_answers.h"
+#include "support/thread_time.h"
 
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_live_updates.h"
@@ -11,17 +13,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ctime>
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <functional>
-#include <limits>
-#include <mutex>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -33,45 +35,6 @@ namespace {
 QString slowFormula()
 {
     return QStringLiteral("x+").repeated(2000) + QStringLiteral("x");
-}
-
-MathRequest limitsRequest(const QString& tex)
-{
-    return { .tex = tex, .display = false, .em = 20, .xHeight = 10, .color = Qt::black, .devicePixelRatio = 1 };
-}
-
-// The answers a worker gave, as they came.
-class Answers {
-public:
-    MathWorker::Answer answer()
-    {
-        return [this](const MathRequest& request, const MathSvg& svg, const MathPicture&) {
-            {
-                std::lock_guard lock(_mutex);
-                _answers.append({ request.tex, svg });
-            }
-            _arrived.release();
-        };
-    }
-    // Waits for the first `count` answers.
-    QList<std::pair<QString, MathSvg>> take(int count)
-    {
-        _arrived.acquire(count);
-        std::lock_guard lock(_mutex);
-        return _answers;
-    }
-
-private:
-    std::mutex _mutex;
-    QList<std::pair<QString, MathSvg>> _answers;
-    QSemaphore _arrived;
-};
-
-double limitsThreadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -116,11 +79,11 @@ TEST(MathLimits, AFormulaPastTheTimeLimitIsStoppedAndTheNextOnesAreTypeset)
 {
     // A quarter of a second of processor time: a short formula takes a few milliseconds.
     MathWorkerThread thread(std::chrono::milliseconds(250));
-    Answers answers;
+    MathAnswers answers;
     const QStringList formulas { QStringLiteral("\\frac{1}{q_1}"), slowFormula(), QStringLiteral("\\frac{1}{q_1}"),
         QStringLiteral("\\sqrt{q_2}"), QStringLiteral("q_3^2") };
     for (const QString& tex : formulas) {
-        thread.worker().post(limitsRequest(tex), answers.answer());
+        thread.worker().post(mathWorkerRequest(tex), answers.answer());
     }
     const auto answered = answers.take(int(formulas.size()));
     ASSERT_EQ(answered.size(), formulas.size());
@@ -153,9 +116,9 @@ TEST(MathLimits, StoppingTheWorkerInterruptsTheFormulaItIsOn)
             }
         },
         Qt::DirectConnection);
-    Answers answers;
-    thread.worker().post(limitsRequest(slowFormula()), answers.answer());
-    thread.worker().post(limitsRequest(QStringLiteral("q_4")), answers.answer());
+    MathAnswers answers;
+    thread.worker().post(mathWorkerRequest(slowFormula()), answers.answer());
+    thread.worker().post(mathWorkerRequest(QStringLiteral("q_4")), answers.answer());
     started.acquire();
     thread.stop();
     EXPECT_TRUE(thread.isStopped());
@@ -195,25 +158,20 @@ TEST(MathLimits, AnswersArePlacedWithoutGoingOverTheDocumentForEach)
         document.documentLayout()->documentSize();
         MarkdownLiveUpdates* updates = MarkdownLiveUpdates::of(&document);
         const QStringList keys = updates->awaitedKeys();
-        const double start = limitsThreadCpuMs();
+        const double start = threadCpuMs();
         for (const QString& key : keys) {
             emit typesetter.mathReady(key, picture);
             QCoreApplication::sendPostedEvents(updates, QEvent::MetaCall);
         }
-        const double spent = limitsThreadCpuMs() - start;
+        const double spent = threadCpuMs() - start;
         EXPECT_FALSE(markdownDocumentPending(document));
         EXPECT_EQ(document.toRawText().count(QChar::ObjectReplacementCharacter), keys.size());
         EXPECT_FALSE(keys.isEmpty());
         return spent;
     };
-    // The least of a few runs in turns: other work on the machine only ever adds.
-    double smallMs = std::numeric_limits<double>::max();
-    double largeMs = std::numeric_limits<double>::max();
-    for (int run = 0; run < 3; ++run) {
-        smallMs = std::min(smallMs, place(smallNote));
-        largeMs = std::min(largeMs, place(largeNote));
-    }
-    EXPECT_LT(largeMs, 6 * smallMs + 5) << largeMs << " ms against " << smallMs << " ms";
+    const CostComparison compared
+        = compareMeasures([&] { return place(largeNote); }, [&] { return place(smallNote); }, 6, 5);
+    EXPECT_TRUE(compared.holds) << compared.firstMs << " ms against " << compared.secondMs << " ms";
     // The worker's own answers, for the documents that are gone.
     QTextDocument last;
     renderSettled(MarkdownRenderer(), last, largeNote);
@@ -308,13 +266,13 @@ TEST(MathLimits, TheEngineSurvivesBeingStoppedAnywhereInAFormula)
     // points of MathJax's work; a short formula after each must still come out whole, and the same.
     MathWorkerThread thread(std::chrono::milliseconds(40));
     const QString shortFormula = QStringLiteral("\\frac{1}{q_1}");
-    Answers answers;
-    thread.worker().post(limitsRequest(shortFormula), answers.answer());
+    MathAnswers answers;
+    thread.worker().post(mathWorkerRequest(shortFormula), answers.answer());
     const int rounds = 150;
     for (int round = 0; round < rounds; ++round) {
         thread.worker().post(
-            limitsRequest(QStringLiteral("x+").repeated(300 + 7 * round) + QStringLiteral("x")), answers.answer());
-        thread.worker().post(limitsRequest(shortFormula), answers.answer());
+            mathWorkerRequest(QStringLiteral("x+").repeated(300 + 7 * round) + QStringLiteral("x")), answers.answer());
+        thread.worker().post(mathWorkerRequest(shortFormula), answers.answer());
     }
     const auto answered = answers.take(1 + 2 * rounds);
     ASSERT_EQ(answered.size(), 1 + 2 * rounds);
@@ -341,4 +299,48 @@ TEST(MathLimits, TheEngineSurvivesBeingStoppedAnywhereInAFormula)
     }
     // Most of the long ones were stopped somewhere on their way.
     EXPECT_GT(stopped, rounds / 2);
+}
+
+namespace {
+
+const char* const kEndWithFormulasQueued = "KESTRINE_END_WITH_FORMULAS_QUEUED";
+
+} // namespace
+
+// Run in a child process by the test below: a note of slow formulas, kept until the application
+// goes, and the program's end once the worker is on the second of them.
+TEST(MathLimitsEndChild, EndsWithFormulasQueued)
+{
+    if (qEnvironmentVariableIsEmpty(kEndWithFormulasQueued)) {
+        GTEST_SKIP() << "run by MathLimits.TheProgramsEndStopsTheFormulaItIsOn only";
+    }
+    auto* document = new QTextDocument(QCoreApplication::instance());
+    QString note;
+    for (int i = 0; i < 200; ++i) {
+        note += QStringLiteral("$%1 + q_{%2}$\n\n").arg(slowFormula()).arg(i);
+    }
+    MarkdownRenderer().renderDocument(*document, note);
+    QSignalSpy ready(&MathTypesetter::instance(), &MathTypesetter::mathReady);
+    ASSERT_TRUE(ready.wait(120000));
+}
+
+TEST(MathLimits, TheProgramsEndStopsTheFormulaItIsOn)
+{
+    // The application stops the worker as it ends (a routine run as its object goes): the formula
+    // the worker is on is interrupted and the queued ones dropped. Waiting for them, about two
+    // seconds each, would take the child far past the time this test may take.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kEndWithFormulasQueued), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=MathLimitsEndChild.EndsWithFormulasQueued") });
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }

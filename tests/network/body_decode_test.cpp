@@ -1,12 +1,14 @@
 // A body is decoded or refused: one that Qt cannot unpack is never taken as the answer (Qt reports
 // it with the answer's own status), and one that inflates past its bound ends at the bound, counted
-// as it inflates, wherever the body goes.
+// as it inflates, wherever the body goes. A large one is read, and freed, off the thread awaiting it.
 #include "network_fixture.h"
 
 #include "core/errors/error_text.h"
+#include "core/network/api_util.h"
 #include "core/network/http_client.h"
 #include "support/gzip.h"
 #include "support/held_workers.h"
+#include "support/thread_time.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,6 +113,35 @@ TEST(HttpBodyDecode, ALargeAnswerIsReadOffTheThreadThatAwaitsIt)
     const Json expected = Json::parse(text);
     EXPECT_EQ(response.data, expected);
     EXPECT_EQ(json::dump(response.data), json::dump(expected));
+}
+
+// A large answer's value is freed off the thread that awaited it as well: freeing a tree of many
+// values costs that thread about what reading it did. Letting such an answer go costs the thread a
+// small part of freeing the same value there.
+TEST(HttpBodyDecode, ALargeAnswerIsFreedOffTheThreadThatAwaitsIt)
+{
+    std::string text = R"({"code":200,"data":[{})";
+    for (int i = 1; i < 400000; ++i) {
+        text += ",{}";
+    }
+    text += "]}";
+    ServiceStub stub;
+    stub.on("GET", "/large", [text](const StubRequest&) { return StubResponse::text(text, "application/json"); });
+    auto client = createPlainHttpClient(stub.origin(), TransferLimits(), qint64(32) << 20);
+    const HttpResponse fetched = await(client->get(QStringLiteral("/large")));
+    ASSERT_EQ(extractApiData(fetched.data).size(), 400000U);
+    const CostComparison compared = compareMeasures(
+        [&] {
+            auto response = std::make_unique<HttpResponse>(fetched);
+            return cpuMsOf([&response] { response.reset(); });
+        },
+        [&] {
+            auto data = std::make_unique<Json>(fetched.data);
+            return cpuMsOf([&data] { data.reset(); });
+        },
+        0.25, 0.5);
+    EXPECT_TRUE(compared.holds) << compared.firstMs << " ms to let the answer go against " << compared.secondMs
+                                << " ms to free its value here";
 }
 
 } // namespace

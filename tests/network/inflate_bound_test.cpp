@@ -96,7 +96,7 @@ TEST(HttpInflateBound, AWebPageBombIsRefusedWithThePagesOwnSentence)
     ASSERT_TRUE(growth.usable());
     std::exception_ptr error;
     try {
-        await(fetchWebPageHtml(stub.origin() + QStringLiteral("/page")));
+        await(fetchWebPage(stub.origin() + QStringLiteral("/page")));
     } catch (...) {
         error = std::current_exception();
     }

@@ -13,6 +13,10 @@
 #include "features/notes/presentation/widgets/note_image_viewer.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
+#include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/markdown_long_text.h"
+#include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_text.h"
 #include "support/app_harness.h"
 
@@ -147,6 +151,42 @@ TEST_F(NotePreviewTest, SelectionAcrossACardCopiesPlainText)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
 }
 
+TEST_F(NotePreviewTest, FormulasWithLongRunsAreShownWholeInAParagraphAndACard)
+{
+    // A formula's placeholder took shown breaks, and its picture then left the rest of its source
+    // beside it in grey ("bbbb…$$"), which a copy took too.
+    const QString letters = QString(300, QLatin1Char('b'));
+    const QString digits = QString(400, QLatin1Char('7'));
+    const QString text = QStringLiteral("One $") + letters + QStringLiteral("$ and $") + digits
+        + QStringLiteral("$ end.\n\n$$") + letters + QStringLiteral("$$\n:::card translation\nIn $") + digits
+        + QStringLiteral("$ a card.\n:::\n");
+    show(QStringLiteral("n-long-formulas"), text);
+    QSignalSpy updated(MarkdownLiveUpdates::of(view->document()), &MarkdownLiveUpdates::updated);
+    while (markdownDocumentPending(*view->document())) {
+        ASSERT_TRUE(updated.wait(60000)) << "formulas never arrived";
+    }
+    QString shown;
+    int pictures = 0;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const bool picture = it.fragment().charFormat().objectType() != QTextFormat::NoObject
+                && it.fragment().charFormat().hasProperty(kMarkdownMathBaselineProperty);
+            pictures += picture ? it.fragment().length() : 0;
+            shown += picture ? QString() : it.fragment().text();
+        }
+    }
+    EXPECT_EQ(pictures, 4);
+    EXPECT_FALSE(shown.contains(QLatin1Char('b')) || shown.contains(QLatin1Char('7'))) << shown.toStdString();
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    const QString selected = view->selectedPlainText();
+    EXPECT_TRUE(selected.contains(
+        QStringLiteral("One $") + letters + QStringLiteral("$ and $") + digits + QStringLiteral("$ end.")))
+        << selected.toStdString();
+    EXPECT_TRUE(selected.contains(QStringLiteral("In $") + digits + QStringLiteral("$ a card.")));
+}
+
 TEST_F(NotePreviewTest, PressOnAParagraphReportsItAndTapsReleaseNothing)
 {
     show(QStringLiteral("n10"), QStringLiteral("First paragraph here.\n\nSecond **one** with $x$.\n"));
@@ -168,6 +208,47 @@ TEST_F(NotePreviewTest, PressOnAParagraphReportsItAndTapsReleaseNothing)
     QSignalSpy doubled(view.get(), &NotePreviewView::doubleTapped);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center().toPoint());
     EXPECT_EQ(doubled.size(), 1);
+}
+
+TEST_F(NotePreviewTest, PressOnALongParagraphReportsAllOfIt)
+{
+    // A long paragraph goes on in blocks of their own; a press on any of them is on the paragraph.
+    struct LongCase {
+        const char* name;
+        QString paragraph;
+    };
+    const LongCase cases[] = {
+        { "words", QStringLiteral("the quiet river ").repeated(int(kMarkdownLongestBlock) / 5).trimmed() },
+        { "a run without a break", QStringLiteral("0123456789abcdef").repeated(int(kMarkdownLongestBlock) / 5) },
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QStringLiteral("n11"), QStringLiteral("Before.\n\n") + c.paragraph + QStringLiteral("\n\nAfter.\n"));
+        QTextBlock first;
+        QTextBlock last;
+        QTextBlock middle;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.blockFormat().boolProperty(kMarkdownContinuedBlockProperty)) {
+                continue;
+            }
+            first = first.isValid() ? first : block.previous();
+            middle = middle.isValid() ? middle : block;
+            last = block;
+        }
+        ASSERT_TRUE(last.isValid() && last != middle) << "a paragraph in three blocks at least";
+        QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+        const QRectF pressed = layout->blockBoundingRect(middle);
+        view->verticalScrollBar()->setValue(int(pressed.top()));
+        QSignalSpy spy(view.get(), &NotePreviewView::paragraphPressed);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+            pressed.center().toPoint() - QPoint(0, view->verticalScrollBar()->value()));
+        ASSERT_EQ(spy.size(), 1);
+        EXPECT_TRUE(spy.first().at(1).toString() == c.paragraph)
+            << spy.first().at(1).toString().size() << " units of " << c.paragraph.size();
+        const QRectF rect = spy.first().at(0).toRectF();
+        EXPECT_EQ(rect.top(), layout->blockBoundingRect(first).top());
+        EXPECT_EQ(rect.bottom(), layout->blockBoundingRect(last).bottom());
+    }
 }
 
 TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)

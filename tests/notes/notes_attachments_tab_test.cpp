@@ -12,6 +12,7 @@
 #include "features/notes/presentation/library/notes_right_panel_style.h"
 #include "shared/pdf/pdf_viewer.h"
 #include "support/app_harness.h"
+#include "support/pdf_pages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,23 +42,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QByteArray pdfBytes(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0) {
-            writer.newPage();
-        }
-        painter.drawText(100, 100, QStringLiteral("Page %1").arg(i + 1));
-    }
-    painter.end();
-    return bytes;
 }
 
 QByteArray pngBytes()
@@ -236,7 +219,7 @@ TEST(NotesAttachmentDownload, SavesAtOnceNeverShareAName)
 TEST(NotesAttachmentsTabSaving, CopiesIntoTheDownloadsFolderUnderAFreeName)
 {
     AttachmentsTabTest a;
-    const QByteArray pdf = pdfBytes(1);
+    const QByteArray pdf = pdfOfPages(1);
     NotesAttachmentsTab* tab = a.open(s("a.pdf"), pdf);
     const QString folder = a.downloads();
     QFile existing(QDir(folder).filePath(s("a.pdf")));
@@ -283,7 +266,7 @@ TEST(NotesAttachmentsTabSheet, OffersAPreviewOnlyForPicturesPdfAndText)
 TEST(NotesAttachmentsTabPreview, APdfOpensOnAPageOfItsOwn)
 {
     AttachmentsTabTest a;
-    NotesAttachmentsTab* tab = a.open(s("book.pdf"), pdfBytes(2));
+    NotesAttachmentsTab* tab = a.open(s("book.pdf"), pdfOfPages(2));
     a.choose(tab, "attachmentPreview");
     ASSERT_TRUE(waitUntil([&a] { return !a.t.navigator.pages.empty(); }));
     auto* page = qobject_cast<NotesPdfPreviewPage*>(a.t.navigator.pages.front().data());

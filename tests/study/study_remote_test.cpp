@@ -19,7 +19,7 @@ TEST_F(StudyRemoteTest, EnvelopeAcceptsOnlyCode200)
     for (const Json& bad : { Json { { "code", 500 }, { "message", "boom" } }, Json { { "code", "400" }, { "data", 1 } },
              Json { { "code", 200.0 } }, Json { { "data", 1 } }, Json::array({ 1 }), Json("200"), Json() }) {
         try {
-            StudyRemote::unwrap(bad);
+            StudyRemote::unwrap(Json(bad));
             ADD_FAILURE() << bad.dump();
         } catch (const StateError& error) {
             EXPECT_EQ(error.message(), kServiceFailed) << bad.dump();

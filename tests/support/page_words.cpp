@@ -2,10 +2,12 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
+#include "core/text/shown_breaks.h"
 #include "core/text/text_util.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_encodings.h"
+#include "features/books/data/plain_text_markdown.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
 #include "features/books/data/web_page_fetcher.h"
@@ -217,8 +219,95 @@ bool laidOut(const HtmlNode& element, PageWordsSpace space, const PageWordsStyle
                 return false;
             }
         }
+        // The browser's own style: "dialog:not([open]) { display: none }".
+        if (sameName(element, u"dialog") && !element.attribute(u"open") && style.display.isEmpty()) {
+            return false;
+        }
+    }
+    // SVG's display attribute, which a style's display overrides.
+    if (space == PageWordsSpace::Svg && style.display.isEmpty()
+        && element.attribute(u"display").value_or(QString()).trimmed().toLower() == u"none") {
+        return false;
     }
     return style.display != u"none";
+}
+
+// Whether a browser renders a child of an SVG switch: the first of its element children whose
+// conditions it takes (no required extension but HTML and MathML, a system language of the reader's,
+// Chinese or English; required features count for nothing in today's browsers).
+bool switchConditionsHold(const HtmlNode& element)
+{
+    if (const std::optional<QString> extensions = element.attribute(u"requiredExtensions")) {
+        const QStringList all = extensions->split(u' ', Qt::SkipEmptyParts);
+        if (all.isEmpty()) {
+            return false;
+        }
+        for (const QString& extension : all) {
+            if (extension != u"http://www.w3.org/1999/xhtml" && extension != u"http://www.w3.org/1998/Math/MathML") {
+                return false;
+            }
+        }
+    }
+    if (const std::optional<QString> languages = element.attribute(u"systemLanguage")) {
+        static const QRegularExpression ours(
+            QStringLiteral("^\\s*(en|zh)(-|\\s*$)"), QRegularExpression::CaseInsensitiveOption);
+        for (const QString& language : languages->split(u',')) {
+            if (ours.match(language).hasMatch()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+bool unrenderedSwitchBranch(
+    const HtmlNode& element, PageWordsSpace space, const HtmlNode& parent, PageWordsSpace parentSpace)
+{
+    if (space != PageWordsSpace::Svg || parentSpace != PageWordsSpace::Svg || !sameName(parent, u"switch")) {
+        return false;
+    }
+    if (!switchConditionsHold(element)) {
+        return true;
+    }
+    for (const HtmlNode* before = element.previousSibling(); before; before = before->previousSibling()) {
+        if (before->isElement() && switchConditionsHold(*before)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a browser lays out apart from the words around it though it is no block: a ruby's
+// annotation set over its base (where no parenthesis before it is shown instead), the parts of a
+// MathML fraction, a base and what is set under, over or as a root's index; and text for screen
+// readers only, which its class or a clip of nothing places out of sight (kept, its words apart).
+bool laidOutApart(const HtmlNode& element, PageWordsSpace space, const HtmlNode& parent, PageWordsSpace parentSpace)
+{
+    if (space == PageWordsSpace::MathMl) {
+        static const QStringList stacked { QStringLiteral("mfrac"), QStringLiteral("munder"), QStringLiteral("mover"),
+            QStringLiteral("munderover"), QStringLiteral("mroot") };
+        return parentSpace == PageWordsSpace::MathMl && stacked.contains(parent.name().toLower());
+    }
+    if (space != PageWordsSpace::Html) {
+        return false;
+    }
+    if (sameName(element, u"rt")) {
+        const HtmlNode* before = element.previousSibling();
+        while (before && !before->isElement()) {
+            before = before->previousSibling();
+        }
+        return !before || !sameName(*before, u"rp");
+    }
+    static const QRegularExpression screenReaderClass(
+        QStringLiteral("(^|\\s)(sr-only|visually-hidden|visuallyhidden|screen-reader-text|screen-reader-only|"
+                       "element-invisible|a11y-hidden|u-visually-hidden|hidden-visually|assistive-text)(\\s|$)"));
+    static const QRegularExpression clipped(
+        QStringLiteral(
+            "clip\\s*:\\s*rect\\(\\s*(0|1px\\s*,?\\s*1px\\s*,?\\s*1px\\s*,?\\s*1px)|clip-path\\s*:\\s*inset\\(\\s*50%"),
+        QRegularExpression::CaseInsensitiveOption);
+    return screenReaderClass.match(element.attribute(u"class").value_or(QString())).hasMatch()
+        || clipped.match(element.attribute(u"style").value_or(QString())).hasMatch();
 }
 
 // The first number of an SVG length or list of lengths; 0 for none.
@@ -331,7 +420,8 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
         }
         const PageWordsSpace space = spaceOf(child, *step.node, step.space);
         if (hiddenElements().contains(child.name()) || leftOut.contains(child.name())
-            || neverRendered(child, space, *step.node, step.space)) {
+            || neverRendered(child, space, *step.node, step.space)
+            || unrenderedSwitchBranch(child, space, *step.node, step.space)) {
             continue;
         }
         const PageWordsStyle style = styleOf(child);
@@ -342,7 +432,8 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
             out.append(u'\n');
             continue;
         }
-        const bool block = blockElements().contains(child.name()) || svgText(child, space);
+        const bool block = blockElements().contains(child.name()) || svgText(child, space)
+            || laidOutApart(child, space, *step.node, step.space);
         if (block || svgNewLine(child, space)) {
             out.append(u'\n');
         }
@@ -361,6 +452,13 @@ MarkdownImage pageWordsPicture(const MarkdownImageRequest&)
     return MarkdownImage::picture(image);
 }
 
+// The controls a browser shows as nothing (it draws them with no width).
+bool shownAsNothing(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= 0x08 || u == 0x0B || (u >= 0x0E && u <= 0x1F) || u == 0x7F;
+}
+
 QString joined(const QStringList& words, qsizetype from, qsizetype count)
 {
     return words.mid(std::max<qsizetype>(0, from), count).join(u' ');
@@ -371,9 +469,9 @@ QString joined(const QStringList& words, qsizetype from, qsizetype count)
 // declaration before its metas, an HTML page's after them; of the metas, the first that names an
 // encoding, looked for over the whole page with its comments and the text of its scripts, styles,
 // titles and text areas taken out. None when nothing names one (the import's reading is then taken
-// as it is). `skip`: the byte order mark's bytes.
+// as it is). `skip`: the byte order mark's bytes. Plain text names its encoding nowhere inside.
 std::optional<text::WebEncoding> pageEncoding(
-    const QByteArray& page, bool xhtml, const QByteArray& contentType, qsizetype& skip)
+    const QByteArray& page, bool xhtml, bool plain, const QByteArray& contentType, qsizetype& skip)
 {
     skip = 0;
     if (page.startsWith("\xEF\xBB\xBF")) {
@@ -402,6 +500,9 @@ std::optional<text::WebEncoding> pageEncoding(
         if (const std::optional<text::WebEncoding> encoding = named(match.captured(1))) {
             return encoding;
         }
+    }
+    if (plain) {
+        return std::nullopt;
     }
     const QString ascii = QString::fromLatin1(page);
     static const QRegularExpression declaration(QStringLiteral("^<\\?xml[^>]*?encoding\\s*=\\s*([\"'])([^\"']*)\\1"),
@@ -458,10 +559,10 @@ std::optional<text::WebEncoding> pageEncoding(
 // Where the text the import read parts from the page's text as the oracle reads its bytes: none when
 // they are the same, or the oracle finds nothing naming the encoding.
 std::optional<Difference> readOtherwise(
-    const QByteArray& page, bool xhtml, const QByteArray& contentType, QString imported)
+    const QByteArray& page, bool xhtml, bool plain, const QByteArray& contentType, QString imported)
 {
     qsizetype skip = 0;
-    const std::optional<text::WebEncoding> encoding = pageEncoding(page, xhtml, contentType, skip);
+    const std::optional<text::WebEncoding> encoding = pageEncoding(page, xhtml, plain, contentType, skip);
     if (!encoding) {
         return std::nullopt;
     }
@@ -471,6 +572,10 @@ std::optional<Difference> readOtherwise(
     if (!shown) {
         return std::nullopt;
     }
+    // The controls a browser shows as nothing are no part of what either reads; the web import leaves
+    // them out of the page, the book's parser makes them replacement characters.
+    shown->removeIf(shownAsNothing);
+    imported.removeIf(shownAsNothing);
     if (imported.startsWith(QChar(0xFEFF))) {
         imported.remove(0, 1);
     }
@@ -527,7 +632,13 @@ QStringList readerLines(const QString& markdown, bool math)
                 text.append(format.stringProperty(kMarkdownSourceProperty));
                 continue;
             }
+            // The breaks the view shows in a run too long to lay out unbroken are no characters of
+            // the text (a copy leaves them out).
+            const bool shownBreaks = format.boolProperty(kMarkdownShownBreaksProperty);
             for (const QChar c : fragment.text()) {
+                if (shownBreaks && c == QChar(kShownBreak)) {
+                    continue;
+                }
                 text.append(c == QChar::LineSeparator || c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
             }
         }
@@ -638,7 +749,7 @@ Check checkBookPage(const QByteArray& page, PagePath path)
     }
     Check check;
     check.markdown = BookPageConverter::convertDocument(*document);
-    check.difference = readOtherwise(page, true, {}, QString::fromUtf8(text->utf8));
+    check.difference = readOtherwise(page, true, false, {}, QString::fromUtf8(text->utf8));
     if (!check.difference) {
         const HtmlNode* body = document->body();
         check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
@@ -649,13 +760,26 @@ Check checkBookPage(const QByteArray& page, PagePath path)
 
 Check checkWebPage(const QByteArray& page, const QByteArray& contentType)
 {
-    const QString html = decodeWebPage(page, contentType);
+    const WebPageText read = decodeWebPage(page, contentType);
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     const bool xml = type.endsWith("+xml") || type == "application/xml" || type == "text/xml";
-    Check check = checkWeb(html);
-    if (std::optional<Difference> otherwise = readOtherwise(page, xml, contentType, html)) {
+    if (read.plain != (type == "text/plain")) {
+        throw std::runtime_error(read.plain ? "the page is read as plain text" : "the text is read as a page");
+    }
+    Check check = read.plain ? checkPlainText(read.text) : checkWeb(read.text);
+    if (std::optional<Difference> otherwise = readOtherwise(page, xml, read.plain, contentType, read.text)) {
         check.difference = std::move(otherwise);
     }
+    return check;
+}
+
+Check checkPlainText(const QString& text)
+{
+    Check check;
+    check.markdown = plainTextMarkdown(text);
+    QString shown = text;
+    shown.removeIf(shownAsNothing);
+    check.difference = compare(splitWords(shown), readerWords(check.markdown, true));
     return check;
 }
 

@@ -66,8 +66,12 @@ Check checkBookPage(const QByteArray& page, PagePath path);
 // noise), rendered as a note is.
 Check checkWeb(const QString& html);
 // The same on the bytes of an answer, read as the web import reads them (decodeWebPage, with the
-// answer's Content-Type), its text checked as a book page's is. Throws when the page is refused.
+// answer's Content-Type), its text checked as a book page's is; a text/plain answer as plain text.
+// Throws when the page is refused, or is read as another kind than its Content-Type names.
 Check checkWebPage(const QByteArray& page, const QByteArray& contentType);
+// A plain text as the web import writes it (plainTextMarkdown), rendered as a note is, against its
+// words as a browser shows them: every word as written.
+Check checkPlainText(const QString& text);
 
 } // namespace page_words
 

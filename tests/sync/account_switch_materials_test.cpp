@@ -12,6 +12,7 @@
 #include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/books/presentation/import_material_dialog.h"
+#include "features/books/presentation/material_file_page.h"
 #include "features/books/presentation/material_web_view_page.h"
 #include "features/books/presentation/unfinished_books_notice.h"
 #include "features/home/presentation/add_to_notebook_button.h"
@@ -428,6 +429,30 @@ void startWebPage(SwitchRun& run)
     };
 }
 
+// A text file Anna imported, open in its reading view: for the learner after her it closes, showing
+// nothing of her text.
+void startFilePage(SwitchRun& run)
+{
+    const QString path = run.storage.temporary() + QStringLiteral("/anna-notes.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("anna private notes");
+    file.close();
+    const LearningMaterial notes = await(storeOfTheLearner(run)->uploadBook(
+        path, QStringLiteral("anna notes"), QString(), QStringLiteral("TXT"), QStringLiteral("PERSONAL")));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* page = screen->place(new MaterialFilePage(notes, screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([page] { return page->textView() != nullptr; })) << page->message().toStdString();
+    run.expect = [page] {
+        EXPECT_TRUE(waitUntil([page] { return page->textView() == nullptr; }))
+            << "Anna's text stays open for the next learner";
+        EXPECT_EQ(page->message(), QStringLiteral("登录的账号已切换，这份资料已关闭"));
+        for (const QWidget* shown : page->findChildren<QWidget*>()) {
+            EXPECT_FALSE(shown->objectName() == QStringLiteral("bookChapterText") && shown->isVisible());
+        }
+    };
+}
+
 // A book of two chapters, a file of Anna's own: nothing of the service is in it.
 QString annasBookFile(SwitchRun& run)
 {
@@ -582,6 +607,7 @@ std::vector<SwitchRow> materialSwitchRows()
             .pass = SwitchPass::toNobody,
             .serve = serveMaterials,
             .start = startWebPage },
+        SwitchRow { .name = "materials_file_page_of_hers_to_ben", .serve = serveMaterials, .start = startFilePage },
         SwitchRow { .name = "materials_her_import_ends_as_hers_after_expiry",
             .hold = SwitchHold::database,
             .pass = SwitchPass::toNobody,

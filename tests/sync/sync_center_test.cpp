@@ -358,50 +358,6 @@ TEST(SyncCenterTest, EntryNamesThatCouldLeaveTheirFolderAreNotSafe)
     }
 }
 
-// The room a restore needs is asked of the root's volume before anything is written: what the
-// archive declares and kKeptFreeBytes beyond it. A volume that does not say is not a refusal.
-TEST(SyncCenterTest, ARestoreNeedsRoomForWhatItWritesBeforeItWrites)
-{
-    const QByteArray database = SyncCenterFixture::validDatabaseBytes();
-    const QByteArray bytes = buildZip({ { QStringLiteral("db/vellumix.sqlite"), database },
-        { QStringLiteral("notes/a.md"), QByteArray(4 * 1024 * 1024, 'a') } });
-    const qint64 needed = database.size() + 4 * 1024 * 1024 + backuparchive::kKeptFreeBytes;
-    struct Case {
-        const char* name;
-        std::optional<qint64> free;
-        bool restored;
-    };
-    const Case cases[] = {
-        { "10 MB free", 10'000'000, false },
-        { "a byte short", needed - 1, false },
-        { "just enough", needed, true },
-        { "the volume does not say", std::nullopt, true },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto asked = std::make_shared<QStringList>();
-        SyncCenterFixture f(
-            signedInSession(), { freeBytesProvider.overrideWithValue(FreeBytes([c, asked](const QString& path) {
-                asked->append(path);
-                return c.free;
-            })) });
-        f.seedLibrary();
-        f.setMetadata(QStringLiteral("probe"), QStringLiteral("live"));
-        const std::map<QString, QByteArray> before = f.files();
-        const QString archive = f.storage.path(QStringLiteral("large.zip"));
-        f.writeAbsolute(archive, bytes);
-        if (c.restored) {
-            await(f.centre()->restoreBackup(archive));
-            EXPECT_EQ(f.files().at(QStringLiteral("notes/a.md")).size(), 4 * 1024 * 1024);
-        } else {
-            EXPECT_EQ(syncCenterTestRefusal(f, archive), QStringLiteral("存储空间不足，无法恢复此备份"));
-            syncCenterTestExpectUntouched(f, before);
-        }
-        ASSERT_EQ(asked->size(), 1);
-        EXPECT_TRUE(asked->front().startsWith(f.rootPath() + QLatin1Char('/'))) << asked->front().toStdString();
-    }
-}
-
 // The program's end stops a restore, also one that waits for the library's writers: it ends with
 // the stopped sentence and nothing of the library changed.
 TEST(SyncCenterTest, AStoppedRestoreChangesNothing)

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -53,13 +54,17 @@ template <class F> auto runOnWorker(F work) -> QCoro::Task<std::invoke_result_t<
     return runOnWorkerIn(*QThreadPool::globalInstance(), std::move(work));
 }
 
-// The same on the threads of `pool`, which must outlive the work.
+// The same on the threads of `pool`, which must outlive the work. The result is handed over, never
+// copied: a future's result is a copy of what it keeps (a decoded answer of 32 MiB took seconds to
+// copy and as long again to free), so the outcome is kept beside the future instead.
 template <class F> auto runOnWorkerIn(QThreadPool& pool, F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
     using R = std::invoke_result_t<F&>;
-    QFuture<detail::WorkerOutcome<R>> future
-        = QtConcurrent::run(&pool, [work = std::move(work)]() mutable { return detail::runCaptured(work); });
-    detail::WorkerOutcome<R> outcome = co_await qCoro(future).waitForFinished();
+    auto kept = std::make_shared<detail::WorkerOutcome<R>>();
+    QFuture<void> future
+        = QtConcurrent::run(&pool, [work = std::move(work), kept]() mutable { *kept = detail::runCaptured(work); });
+    co_await qCoro(future).waitForFinished();
+    detail::WorkerOutcome<R> outcome = std::move(*kept);
     if (outcome.error) {
         std::rethrow_exception(outcome.error);
     }
@@ -68,6 +73,14 @@ template <class F> auto runOnWorkerIn(QThreadPool& pool, F work) -> QCoro::Task<
     } else {
         co_return std::move(*outcome.value);
     }
+}
+
+// Lets `value` go on Qt's thread pool: a large tree (a decoded answer of millions of values) takes
+// about as long to free as it took to build, which the interface's thread must not spend.
+template <class T> void releaseOnWorker(T&& value)
+{
+    auto kept = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    QThreadPool::globalInstance()->start([kept = std::move(kept)]() mutable { kept.reset(); });
 }
 
 } // namespace kestrine

@@ -3,6 +3,7 @@
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
+#include "core/html/html_no_text.h"
 #include "core/html/html_serializer.h"
 #include "core/html/html_xhtml_reader.h"
 
@@ -339,13 +340,17 @@ size_t HtmlDocument::budgetFor(std::string_view input)
     return kParseMemoryBase + kParseMemoryPerByte * input.size();
 }
 
-HtmlDocument HtmlDocument::parseHtml(std::string_view input, bool xhtml)
+HtmlDocument HtmlDocument::parseHtml(std::string_view page, bool xhtml)
 {
-    const size_t budget = budgetFor(input);
-    const auto read = [&input](HtmlDocument document) {
-        document._sourceBytes = qsizetype(input.size());
+    const size_t budget = budgetFor(page);
+    const auto read = [&page](HtmlDocument document) {
+        document._sourceBytes = qsizetype(page.size());
         return document;
     };
+    // Gumbo reads a control as U+FFFD: a C1 control, which a browser shows as nothing, is left out
+    // before (html_no_text), as the XML way leaves it out.
+    const std::optional<std::string> shown = html_no_text::replaced(page);
+    const std::string_view input = shown ? std::string_view(*shown) : page;
     HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, false, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
         return read(std::move(*document));

@@ -10,9 +10,9 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// How many bytes of the character at `at` are one that HTML's parser reads as U+FFFD (a control
-// other than white space, or a noncharacter: U+0001 to U+0008, U+000B, U+000E to U+001F, U+007F to
-// U+009F, U+FDD0 to U+FDEF, U+xFFFE and U+xFFFF of every plane); 0 for any other. The page is valid
+// How many bytes of the character at `at` are one that is no text (a control other than white
+// space, or a noncharacter: U+0001 to U+0008, U+000B, U+000E to U+001F, U+007F to U+009F, U+FDD0 to
+// U+FDEF, U+xFFFE and U+xFFFF of every plane); 0 for any other. The page is valid
 // UTF-8 (it was decoded so), which the lengths rely on.
 size_t noTextAt(std::string_view page, size_t at)
 {
@@ -102,7 +102,11 @@ std::optional<std::string> replaced(std::string_view page)
             out.emplace();
             out->reserve(page.size() + page.size() / 8);
         }
-        out->append(page.substr(from, at - from)).append("\xEF\xBF\xBD");
+        out->append(page.substr(from, at - from));
+        // A C1 control (U+0080 to U+009F, two bytes from 0xC2) shows as nothing.
+        if (static_cast<unsigned char>(page[at]) != 0xC2) {
+            out->append("\xEF\xBF\xBD");
+        }
         at += length;
         from = at;
     }

@@ -14,7 +14,8 @@ namespace kestrine {
 
 HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
 {
-    // Controls and noncharacters are read as HTML's parser reads them (U+FFFD), everywhere on the page.
+    // Controls and noncharacters are read as the HTML way reads them (html_no_text), everywhere on
+    // the page.
     const std::optional<std::string> replaced = html_no_text::replaced(utf8);
     if (replaced) {
         utf8 = *replaced;

@@ -2,6 +2,8 @@
 
 #include "core/errors/app_failure.h"
 
+#include <utility>
+
 namespace kestrine {
 
 namespace {
@@ -35,9 +37,10 @@ std::optional<QString> envelopeCode(const Json& body)
     return envelopeText(body, "code");
 }
 
-Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
+const Json& unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
 {
     using Kind = EnvelopeRule::Kind;
+    static const Json kNone;
     const bool isEnvelope = body.is_object() && body.contains("code");
     if (rule.kind() == Kind::PassThrough && !isEnvelope) {
         return body;
@@ -48,7 +51,7 @@ Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
     const std::optional<QString> code = envelopeCode(body);
     if (code == QStringLiteral("200")) {
         const Json* data = json::find(body, "data");
-        return data ? *data : Json();
+        return data ? *data : kNone;
     }
     const QString message = envelopeText(body, "message")
                                 .value_or(rule.kind() == Kind::Refusal ? rule.sentence() : kEnvelopeFallbackMessage);
@@ -69,9 +72,28 @@ Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
     throw ValidationFailure(message);
 }
 
-Json extractApiData(const Json& body)
+Json unwrapEnvelope(Json&& body, const EnvelopeRule& rule)
+{
+    // The value is found (or the failure thrown) as in a body in place; then it is moved out of the
+    // body, which is ours.
+    const Json& data = unwrapEnvelope(std::as_const(body), rule);
+    if (&data == &body) {
+        return std::move(body);
+    }
+    if (data.is_null()) {
+        return Json();
+    }
+    return std::move(const_cast<Json&>(data));
+}
+
+const Json& extractApiData(const Json& body)
 {
     return unwrapEnvelope(body, EnvelopeRule::passThrough());
+}
+
+Json extractApiData(Json&& body)
+{
+    return unwrapEnvelope(std::move(body), EnvelopeRule::passThrough());
 }
 
 const Json& requireMap(const Json& value)

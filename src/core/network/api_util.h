@@ -55,11 +55,16 @@ private:
 // The envelope's "code" as text; none when the body is no object or has no code.
 std::optional<QString> envelopeCode(const Json& body);
 
-// The envelope's `data` (null when absent) when its code is "200"; otherwise what `rule` says.
-Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule);
+// The envelope's `data` (null when absent) when its code is "200"; otherwise what `rule` says. The
+// value is never copied: it is read where it stands in `body` (an answer's value may be tens of
+// megabytes of JSON, which took seconds to copy and as long again to free), or, from a body handed
+// over, handed on.
+const Json& unwrapEnvelope(const Json& body, const EnvelopeRule& rule);
+Json unwrapEnvelope(Json&& body, const EnvelopeRule& rule);
 
 // The shared unwrapping: unwrapEnvelope with EnvelopeRule::passThrough().
-Json extractApiData(const Json& body);
+const Json& extractApiData(const Json& body);
+Json extractApiData(Json&& body);
 
 // The value as an object, or UnknownFailure "服务端返回的数据格式不正确".
 const Json& requireMap(const Json& value);

@@ -1,5 +1,10 @@
 #include "core/network/http_types.h"
 
+#include "core/async/run_on_worker.h"
+#include "core/network/http_client.h"
+
+#include <utility>
+
 namespace kestrine {
 
 namespace {
@@ -40,6 +45,14 @@ std::optional<QByteArray> HttpHeaders::value(const QByteArray& name) const
         }
     }
     return std::nullopt;
+}
+
+HttpResponse::~HttpResponse()
+{
+    // The body goes with it: giving back the pages of tens of megabytes takes milliseconds too.
+    if (body.size() > kDecodeOnCallerBytes) {
+        releaseOnWorker(std::make_pair(std::move(data), std::move(body)));
+    }
 }
 
 std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const

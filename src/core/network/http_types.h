@@ -121,6 +121,15 @@ private:
 
 // An answer of the service: status, headers and the body, decoded when it is JSON.
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(const HttpResponse&) = default;
+    HttpResponse(HttpResponse&&) noexcept = default;
+    HttpResponse& operator=(const HttpResponse&) = default;
+    HttpResponse& operator=(HttpResponse&&) noexcept = default;
+    // A body as large as one that is decoded on the thread pool is freed there too, with its value:
+    // freeing a tree of millions of values takes about as long as reading it did.
+    ~HttpResponse();
+
     int statusCode = 0;
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kestrine::backuparchive {
@@ -25,6 +27,7 @@ const QString kBackupArchiveTooLarge = QStringLiteral("备份文件过大，无�
 const QString kBackupArchiveNoDatabase = QStringLiteral("备份文件中没有数据库");
 const QString kBackupArchiveBadDatabase = QStringLiteral("备份中的数据库无法打开或版本未知");
 const QString kBackupArchiveNoRoom = QStringLiteral("存储空间不足，无法恢复此备份");
+const QString kBackupArchiveDeepPath = QStringLiteral("备份文件包含过深或过长的路径：");
 
 struct BackupArchiveFile {
     QString path;
@@ -225,19 +228,99 @@ struct BackupArchivePlanned {
     qint64 size;
 };
 
-// Reads and checks every entry's name and declared size before anything is written; `toWrite` is
-// the sum of the sizes of the entries to extract.
-std::vector<BackupArchivePlanned> backupArchivePlan(
-    zip_t* zip, bool& hasDatabase, qint64& toWrite, const std::atomic<bool>* stop)
+// The folders a restore makes, as the tree of their names (each entry's path costs its length to
+// place), and the bytes of the entries each holds: a folder takes a block for every block of them.
+class BackupArchiveFolders final {
+public:
+    // The folder `name` in the folder `parent` (0: the staging folder), made when new.
+    qsizetype folder(qsizetype parent, const QString& name)
+    {
+        const auto [at, added]
+            = _index.try_emplace(std::pair<qsizetype, QString>(parent, name), qsizetype(_entryBytes.size()));
+        if (added) {
+            _entryBytes.push_back(0);
+            holds(parent, name);
+        }
+        return at->second;
+    }
+    // A file (or a folder) named `name` in `parent`.
+    void holds(qsizetype parent, const QString& name)
+    {
+        // As ext4 keeps an entry: eight bytes and the name's, rounded up to four.
+        _entryBytes[size_t(parent)] += 8 + (name.toUtf8().size() + 3) / 4 * 4;
+    }
+    // The folders made, the staging folder not among them.
+    qint64 count() const { return qint64(_entryBytes.size()) - 1; }
+    // The blocks of `blockSize` bytes the folders' entries take ("." and ".." included).
+    qint64 blocks(qint64 blockSize) const
+    {
+        qint64 blocks = 0;
+        for (size_t k = 0; k < _entryBytes.size(); ++k) {
+            const qint64 taken = (24 + _entryBytes[k] + blockSize - 1) / blockSize;
+            // The staging folder has its first block already.
+            blocks += k == 0 ? taken - 1 : taken;
+        }
+        return blocks;
+    }
+
+private:
+    struct Hash {
+        size_t operator()(const std::pair<qsizetype, QString>& key) const
+        {
+            return qHash(key.second, size_t(key.first));
+        }
+    };
+    std::unordered_map<std::pair<qsizetype, QString>, qsizetype, Hash> _index;
+    std::vector<qint64> _entryBytes { 0 };
+};
+
+// What an archive's extraction writes: its entries, the sum of their declared sizes, and the folders
+// it makes.
+struct BackupArchivePlan {
+    std::vector<BackupArchivePlanned> entries;
+    bool hasDatabase = false;
+    qint64 toWrite = 0;
+    BackupArchiveFolders folders;
+    qint64 files = 0;
+
+    // The volume's blocks and inodes the extraction takes.
+    qint64 blocks(qint64 blockSize) const
+    {
+        qint64 blocks = folders.blocks(blockSize);
+        for (const BackupArchivePlanned& entry : entries) {
+            blocks += entry.folder ? 0 : (entry.size + blockSize - 1) / blockSize;
+        }
+        return blocks;
+    }
+    qint64 inodes() const { return files + folders.count(); }
+
+    // Places an entry's path among the folders; throws once the files and folders pass the bound.
+    void place(const QString& name, bool folder)
+    {
+        const QStringList segments = name.split(QLatin1Char('/'));
+        qsizetype parent = 0;
+        for (qsizetype k = 0; k + (folder ? 0 : 1) < segments.size(); ++k) {
+            parent = folders.folder(parent, segments.at(k));
+        }
+        if (!folder) {
+            folders.holds(parent, segments.back());
+            ++files;
+        }
+        if (inodes() > kMaxEntries) {
+            throw ArgumentError(kBackupArchiveTooLarge);
+        }
+    }
+};
+
+// Reads and checks every entry's name and declared size before anything is written.
+BackupArchivePlan backupArchivePlan(zip_t* zip, const std::atomic<bool>* stop)
 {
     const zip_int64_t count = zipFunctions().zip_get_num_entries(zip, 0);
     if (count < 0 || count > kMaxEntries) {
         throw ArgumentError(count < 0 ? kBackupArchiveInvalid : kBackupArchiveTooLarge);
     }
-    std::vector<BackupArchivePlanned> plan;
+    BackupArchivePlan plan;
     qint64 declared = 0;
-    hasDatabase = false;
-    toWrite = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         backupArchiveCheckStop(stop);
         zip_stat_t stat;
@@ -255,6 +338,9 @@ std::vector<BackupArchivePlanned> backupArchivePlan(
             throw ArgumentError(kBackupArchiveUnsafeName + QString::fromUtf8(stat.name));
         }
         const QString& name = *path;
+        if (name.toUtf8().size() > kMaxEntryNameBytes || name.count(QLatin1Char('/')) >= kMaxEntryDepth) {
+            throw ArgumentError(kBackupArchiveDeepPath + QString::fromUtf8(stat.name).left(200));
+        }
         const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(stat.size) : 0;
         declared += size;
         if (size > kMaxEntryBytes || declared > kMaxTotalBytes) {
@@ -263,11 +349,23 @@ std::vector<BackupArchivePlanned> backupArchivePlan(
         if (name == kBackupsName || name.startsWith(kBackupsName + QLatin1Char('/'))) {
             continue;
         }
-        hasDatabase = hasDatabase || (!folder && name == kDatabaseEntry);
-        plan.push_back({ i, name, folder, folder ? 0 : size });
-        toWrite += folder ? 0 : size;
+        plan.hasDatabase = plan.hasDatabase || (!folder && name == kDatabaseEntry);
+        plan.entries.push_back({ i, name, folder, folder ? 0 : size });
+        plan.toWrite += folder ? 0 : size;
+        plan.place(name, folder);
     }
     return plan;
+}
+
+// Whether the volume keeps its margins of blocks and of inodes once the plan is written.
+bool backupArchiveFits(const BackupArchivePlan& plan, const VolumeFigures& volume)
+{
+    const qint64 blockSize = std::max<qint64>(volume.blockSize, 1);
+    const qint64 keptBlocks = (kKeptFreeBytes + blockSize - 1) / blockSize;
+    if (plan.blocks(blockSize) > volume.freeBlocks - keptBlocks) {
+        return false;
+    }
+    return !volume.countsInodes || plan.inodes() <= volume.freeInodes - kKeptFreeInodes;
 }
 
 } // namespace
@@ -370,26 +468,24 @@ void extractArchive(const QString& archivePath, const QString& staging, const Ex
     if (!zip) {
         throw ArgumentError(kBackupArchiveInvalid);
     }
-    bool hasDatabase = false;
-    qint64 toWrite = 0;
-    const std::vector<BackupArchivePlanned> plan = backupArchivePlan(zip.get(), hasDatabase, toWrite, options.stop);
-    if (!hasDatabase) {
+    const BackupArchivePlan plan = backupArchivePlan(zip.get(), options.stop);
+    if (!plan.hasDatabase) {
         throw ArgumentError(kBackupArchiveNoDatabase);
     }
-    if (toWrite > kMaxInflation * archiveBytes + kInflationAllowance) {
+    if (plan.toWrite > kMaxInflation * archiveBytes + kInflationAllowance) {
         throw ArgumentError(kBackupArchiveTooLarge);
     }
-    const std::optional<qint64> free = options.freeBytes ? options.freeBytes(staging) : std::nullopt;
-    if (free && toWrite + kKeptFreeBytes > *free) {
+    const std::optional<VolumeFigures> volume = options.volume ? options.volume(staging) : std::nullopt;
+    if (volume && !backupArchiveFits(plan, *volume)) {
         throw ArgumentError(kBackupArchiveNoRoom);
     }
     const QDir target(staging);
     int done = 0;
-    const int count = static_cast<int>(plan.size());
+    const int count = static_cast<int>(plan.entries.size());
     if (options.progress) {
         options.progress(0, count);
     }
-    for (const BackupArchivePlanned& entry : plan) {
+    for (const BackupArchivePlanned& entry : plan.entries) {
         backupArchiveCheckStop(options.stop);
         const QString path = target.filePath(entry.name);
         const QString folder = entry.folder ? path : QFileInfo(path).absolutePath();

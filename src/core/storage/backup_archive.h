@@ -32,10 +32,19 @@ inline const QByteArray kEscapedNameMark = QByteArrayLiteral("kestrine:escaped-n
 // Caps of a restore, by declared bytes: a library of notes, books and pictures fits well below
 // them. An entry that inflates past what it declares is damaged, so what a restore writes is what
 // its archive declares, and that is checked before anything is written: against these caps, against
-// the archive's own size (kMaxInflation) and against the free space of the volume.
+// the archive's own size (kMaxInflation) and against the room of the volume (kKeptFreeBytes).
 inline constexpr qint64 kMaxEntryBytes = 2LL * 1024 * 1024 * 1024;
 inline constexpr qint64 kMaxTotalBytes = 16LL * 1024 * 1024 * 1024;
-inline constexpr qint64 kMaxEntries = 1000000;
+// The files and folders a restore may make, together. A library holds a file for each note, a
+// folder and its files for each note with attachments, and a folder of chapters and pictures for
+// each book (some hundreds for a long one): 20 000 notes and 300 books of 400 files come to about
+// 160 000. Each costs the volume an inode and a block at the least, and the work of checking it.
+inline constexpr qint64 kMaxEntries = 200000;
+// How deep and how long an entry's path may be: a library's deepest is four levels
+// (notes/attachments/<note>/<file>), its names at most 255 bytes each. A deeper path makes a
+// folder for each level, and a longer one passes what the system takes as a path.
+inline constexpr qsizetype kMaxEntryDepth = 32;
+inline constexpr qsizetype kMaxEntryNameBytes = 1024;
 // What a restore may write for each byte of its archive, beyond an allowance that any archive has.
 // A library packs to a half or a third of its size (pictures and books hardly, notes two to four
 // times, a fresh database of 170 KB some forty-five times, within the allowance); deflate packs a
@@ -43,8 +52,14 @@ inline constexpr qint64 kMaxEntries = 1000000;
 inline constexpr qint64 kMaxInflation = 100;
 inline constexpr qint64 kInflationAllowance = 16LL * 1024 * 1024;
 // What a restore leaves free on the volume at the least, beyond what it writes: the database and the
-// notes written after it need room, and a full disk fails every program of the machine.
+// notes written after it need room, and a full disk fails every program of the machine. What it
+// writes is counted as the volume allocates it: each file its size in whole blocks, each folder
+// (those the archive names and those its paths pass through) a block for every block of its
+// entries' names, and each file and folder an inode.
 inline constexpr qint64 kKeptFreeBytes = 64LL * 1024 * 1024;
+// The inodes a restore leaves free, on a volume that has a fixed number: what 64 MiB of files take
+// at the common one inode for every 16 KiB.
+inline constexpr qint64 kKeptFreeInodes = 4096;
 
 // Files done of files total; called on the working thread.
 using Progress = std::function<void(int done, int total)>;
@@ -53,7 +68,7 @@ struct ExtractOptions {
     // The newest schema version of a database it takes.
     int maxSchemaVersion = 0;
     Progress progress {};
-    FreeBytes freeBytes = systemFreeBytes;
+    VolumeSpace volume = systemVolumeFigures;
     // Once set (from any thread), the extraction ends within the piece it is writing, with a
     // StateError whose text is kRestoreStopped.
     const std::atomic<bool>* stop = nullptr;
@@ -83,8 +98,9 @@ QString entryNameOf(const QString& relative, bool* escaped);
 std::optional<QString> entryPathOf(const QString& name, bool escaped);
 
 // Extracts the archive into `staging` (an empty folder), streaming each entry to disk. Every name
-// and declared size is checked before anything is written (the bounds above, and the free space of
-// the staging folder's volume); an entry that inflates past its declared size fails as damaged. The
+// and declared size is checked before anything is written (the bounds above, and the free blocks and
+// inodes of the staging folder's volume); an entry that inflates past its declared size fails as
+// damaged. The
 // archive must hold the database, which must open as a database of a known schema version (1 to
 // `maxSchemaVersion`). Entries under a top-level "backups" are skipped: a restore keeps the local
 // one. What was written stays in `staging` for the caller to remove.

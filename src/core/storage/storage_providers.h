@@ -24,6 +24,6 @@ inline const Provider<std::shared_ptr<Preferences>> preferencesProvider([](Ref& 
 });
 
 // How much room a volume has: the system's answer; tests say how much.
-inline const Provider<FreeBytes> freeBytesProvider([](Ref&) { return FreeBytes(systemFreeBytes); });
+inline const Provider<VolumeSpace> volumeSpaceProvider([](Ref&) { return VolumeSpace(systemVolumeFigures); });
 
 } // namespace kestrine

@@ -1,14 +1,28 @@
 #include "core/storage/volume_space.h"
 
-#include <QStorageInfo>
+#include <QFile>
+
+#include <sys/statvfs.h>
 
 namespace kestrine {
 
-std::optional<qint64> systemFreeBytes(const QString& path)
+std::optional<VolumeFigures> systemVolumeFigures(const QString& path)
 {
-    const QStorageInfo volume(path);
-    const qint64 free = volume.isValid() ? volume.bytesAvailable() : -1;
-    return free >= 0 ? std::optional(free) : std::nullopt;
+    struct statvfs volume { };
+    if (::statvfs(QFile::encodeName(path).constData(), &volume) != 0) {
+        return std::nullopt;
+    }
+    // The counts are in fragments (f_frsize); a system that leaves that 0 counts in blocks.
+    const qint64 unit = volume.f_frsize != 0 ? qint64(volume.f_frsize) : qint64(volume.f_bsize);
+    if (unit <= 0) {
+        return std::nullopt;
+    }
+    VolumeFigures figures;
+    figures.blockSize = unit;
+    figures.freeBlocks = qint64(volume.f_bavail);
+    figures.freeInodes = qint64(volume.f_favail);
+    figures.countsInodes = volume.f_files != 0;
+    return figures;
 }
 
 } // namespace kestrine

@@ -3,11 +3,44 @@
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 namespace kestrine {
 
 namespace {
+
+// The code point that ends before `at` and where it starts.
+char32_t codePointBefore(QStringView text, qsizetype at, qsizetype* start)
+{
+    *start = at - 1;
+    const QChar c = text[at - 1];
+    if (c.isLowSurrogate() && at >= 2 && text[at - 2].isHighSurrogate()) {
+        *start = at - 2;
+        return QChar::surrogateToUcs4(text[at - 2], c);
+    }
+    return c.unicode();
+}
+
+char32_t codePointAt(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    }
+    return c.unicode();
+}
+
+int graphemeClass(char32_t c)
+{
+    return u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+bool extendedPictographic(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+}
 
 // Where Qt's layout ends a word whatever the neighbours: breakable white space (a no-break space
 // joins), an object, a line or paragraph separator.
@@ -33,11 +66,19 @@ void shownBreaksOfRun(QStringView text, qsizetype start, qsizetype end, std::vec
         runs.push_back(std::move(run));
         return;
     }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece);
     int count = 0;
-    for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at < piece.size(); at = graphemes.toNextBoundary()) {
-        if (++count % kShownBreakEvery == 0) {
-            run.breaks.push_back(start + at);
+    qsizetype cluster = 0;
+    qsizetype last = start;
+    for (qsizetype at = start + 1; at < end; ++at) {
+        ++cluster;
+        if (!shownUnitBoundary(text, at, cluster)) {
+            continue;
+        }
+        cluster = 0;
+        if (++count == kShownBreakEvery || at - last >= kShownBreakUnits) {
+            run.breaks.push_back(at);
+            count = 0;
+            last = at;
         }
     }
     runs.push_back(std::move(run));
@@ -62,6 +103,81 @@ void shownBreaksOfStretch(QStringView text, qsizetype start, qsizetype end, std:
 }
 
 } // namespace
+
+bool shownGraphemeBoundary(QStringView text, qsizetype at)
+{
+    const QChar after = text[at];
+    const QChar before = text[at - 1];
+    if (before.unicode() < 0x0300 && after.unicode() < 0x0300) {
+        // Below the combining marks only a carriage return and a line feed stay together.
+        return !(before == QLatin1Char('\r') && after == QLatin1Char('\n'));
+    }
+    if (after.isLowSurrogate() && before.isHighSurrogate()) {
+        return false;
+    }
+    qsizetype previousStart = 0;
+    const char32_t previous = codePointBefore(text, at, &previousStart);
+    const char32_t next = codePointAt(text, at);
+    const int left = graphemeClass(previous);
+    const int right = graphemeClass(next);
+    if (left == U_GCB_CR && right == U_GCB_LF) {
+        return false;
+    }
+    if (left == U_GCB_CONTROL || left == U_GCB_CR || left == U_GCB_LF || right == U_GCB_CONTROL || right == U_GCB_CR
+        || right == U_GCB_LF) {
+        return true;
+    }
+    // Hangul syllables.
+    if (left == U_GCB_L && (right == U_GCB_L || right == U_GCB_V || right == U_GCB_LV || right == U_GCB_LVT)) {
+        return false;
+    }
+    if ((left == U_GCB_LV || left == U_GCB_V) && (right == U_GCB_V || right == U_GCB_T)) {
+        return false;
+    }
+    if ((left == U_GCB_LVT || left == U_GCB_T) && right == U_GCB_T) {
+        return false;
+    }
+    if (right == U_GCB_EXTEND || right == U_GCB_ZWJ || right == U_GCB_SPACING_MARK || left == U_GCB_PREPEND) {
+        return false;
+    }
+    const qsizetype lookBack = std::max<qsizetype>(0, at - kLongestUnbrokenRun);
+    if (left == U_GCB_ZWJ && extendedPictographic(next)) {
+        // A pictograph, its marks and a joiner go on with the next pictograph.
+        for (qsizetype end = previousStart; end > lookBack;) {
+            qsizetype start = 0;
+            const char32_t c = codePointBefore(text, end, &start);
+            if (extendedPictographic(c)) {
+                return false;
+            }
+            if (graphemeClass(c) != U_GCB_EXTEND) {
+                break;
+            }
+            end = start;
+        }
+        return true;
+    }
+    if (left == U_GCB_REGIONAL_INDICATOR && right == U_GCB_REGIONAL_INDICATOR) {
+        // Regional indicators pair from the first of their run.
+        int count = 1;
+        for (qsizetype end = previousStart; end > lookBack; ++count) {
+            qsizetype start = 0;
+            if (graphemeClass(codePointBefore(text, end, &start)) != U_GCB_REGIONAL_INDICATOR) {
+                break;
+            }
+            end = start;
+        }
+        return count % 2 == 0;
+    }
+    return true;
+}
+
+bool shownUnitBoundary(QStringView text, qsizetype at, qsizetype clusterLength)
+{
+    if (clusterLength >= kLongestShownCluster) {
+        return !(text[at].isLowSurrogate() && text[at - 1].isHighSurrogate());
+    }
+    return shownGraphemeBoundary(text, at);
+}
 
 std::vector<ShownBreakRun> shownBreakRuns(QStringView text)
 {
@@ -124,19 +240,22 @@ bool startsShownBlock(QChar c)
         || c == QChar(u'\uFDD1');
 }
 
-bool continuesShownBlock(qsizetype length, QChar previous, QChar c)
+bool continuesShownBlock(qsizetype length, QStringView text, qsizetype at)
 {
-    if (length < kLongestShownBlock || startsShownBlock(c)) {
+    const QChar c = text[at];
+    if (length < kLongestShownBlock || at == 0 || startsShownBlock(c)) {
         return false;
     }
+    const QChar previous = text[at - 1];
     const auto breakableSpace = [](QChar x) { return x.isSpace() && x.decompositionTag() != QChar::NoBreak; };
-    if (breakableSpace(previous) && !breakableSpace(c)) {
+    if (breakableSpace(previous) && !breakableSpace(c) && shownGraphemeBoundary(text, at)) {
         return true;
     }
-    // Close enough for where a long block is cut: never inside a surrogate pair, before a combining
-    // mark or a variation selector, or beside a joiner.
-    return length >= kLongestShownBlock + kLongestUnbrokenRun && !c.isLowSurrogate() && !c.isMark()
-        && c != QChar(u'\u200D') && previous != QChar(u'\u200D') && !(c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F);
+    // At any grapheme a little later; inside a cluster that runs on past the longest run.
+    if (length < kLongestShownBlock + kLongestUnbrokenRun) {
+        return false;
+    }
+    return shownUnitBoundary(text, at, length - kLongestShownBlock - kLongestUnbrokenRun);
 }
 
 std::vector<qsizetype> shownBlockCuts(QStringView text)
@@ -146,15 +265,12 @@ std::vector<qsizetype> shownBlockCuts(QStringView text)
         return cuts;
     }
     qsizetype length = 0;
-    QChar previous;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (continuesShownBlock(length, previous, c)) {
+        if (continuesShownBlock(length, text, i)) {
             cuts.push_back(i);
             length = 0;
         }
-        length = startsShownBlock(c) ? 0 : length + 1;
-        previous = c;
+        length = startsShownBlock(text[i]) ? 0 : length + 1;
     }
     return cuts;
 }

@@ -23,15 +23,36 @@ inline constexpr char16_t kShownBreak = u'\u200B';
 // units: no real word is longer, and a run of this length costs Qt little however narrow the view.
 inline constexpr qsizetype kLongestUnbrokenRun = 256;
 
+// Whether an extended grapheme cluster of the Unicode rules (UAX #29) ends before text[at], 0 < at <
+// text.size(): never inside a surrogate pair. It looks back at most kLongestUnbrokenRun units, so it
+// depends on the text near `at` alone: a longer run of regional indicators pairs as if it began there,
+// and an emoji sequence whose marks before the joiner run longer is taken to begin there.
+bool shownGraphemeBoundary(QStringView text, qsizetype at);
+
+// The longest grapheme cluster shown whole, in UTF-16 units: a longer one (a base with thousands of
+// marks, a chain of joiners or of joined pictographs) is shown in pieces of this length, as a browser
+// shows the marks past its bound, so no piece of a line's text grows with it. Real clusters (an emoji
+// family with skin tones, a syllable of any script) are a few tens of units at the most.
+inline constexpr qsizetype kLongestShownCluster = kLongestUnbrokenRun / 2;
+
+// Where a long run may take a shown break: at a grapheme boundary, and inside a cluster longer than
+// kLongestShownCluster every that many units. `clusterLength` is how many units of the cluster stand
+// before `at`.
+bool shownUnitBoundary(QStringView text, qsizetype at, qsizetype clusterLength);
+
 // How many graphemes of a long run stand between two shown breaks. Few fonts hold the zero-width
 // space (Qt looks for it in the fallback fonts, and shapes each one found there apart): one before
 // every grapheme laid a run out in 7 times the time of the same bytes as words, one before every
 // fourth in twice the time, with a line at most three characters short.
 inline constexpr int kShownBreakEvery = 4;
+// Graphemes of many units each (a base with tens of marks) take a break sooner: once this many
+// units stand since the last, so no stretch between two breaks is longer than kLongestUnbrokenRun.
+inline constexpr qsizetype kShownBreakUnits = kLongestUnbrokenRun / 4;
 
 // A stretch of text shown with breaks: a run longer than kLongestUnbrokenRun with no line break
 // opportunity, and the offsets within the text (ascending, each inside the run) before which a
-// shown break goes: every kShownBreakEvery-th grapheme boundary of the run.
+// shown break goes: every kShownBreakEvery-th boundary of the run's shown graphemes
+// (shownUnitBoundary), or the first once kShownBreakUnits units stand since the last break.
 struct ShownBreakRun {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -68,9 +89,11 @@ inline constexpr qsizetype kLongestShownBlock = 8 * 1024;
 // The characters at which QTextCursor::insertText starts a block.
 bool startsShownBlock(QChar c);
 
-// Whether a paragraph whose block holds `length` units so far goes on in a new block before `c`,
-// which follows `previous`. Never before a character that starts a block itself.
-bool continuesShownBlock(qsizetype length, QChar previous, QChar c);
+// Whether a paragraph whose block holds `length` units so far goes on in a new block before text[at]
+// (`text` holds what stands before it in the paragraph, kLongestUnbrokenRun units of it at least where
+// there are). Never before a character that starts a block itself, and never inside a grapheme cluster
+// but one longer than kLongestUnbrokenRun.
+bool continuesShownBlock(qsizetype length, QStringView text, qsizetype at);
 
 // The offsets of `text` before which its paragraphs go on in new blocks, ascending. Linear in the
 // text; where a paragraph is cut depends on it alone, counted from its start.

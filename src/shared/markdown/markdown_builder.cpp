@@ -390,8 +390,9 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
         break;
     case MD_SPAN_A:
         // Links do not nest: with math on md4c finds an address in a link's label ("[http://a](b)"),
-        // which must not take the text to another address.
-        pushFormat(_spanTypes.contains(MD_SPAN_A)
+        // which must not take the text to another address. A link is a span too: each address is a
+        // format of its own.
+        pushFormat(_spanTypes.contains(MD_SPAN_A) || ++_spansInBlock > kMarkdownSpansPerBlock
                 ? QTextCharFormat()
                 : spanFormat(type, markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href)),
             type);
@@ -754,7 +755,7 @@ void MarkdownBuilder::finishMath(bool display)
         placeholder.setProperty(kMarkdownSourceProperty, source);
         updates().expectMath(key, serial, _cursor.position(), int(source.size()));
         _cursor.insertText(source, placeholder);
-        typesetter.requestMath(request);
+        typesetter.requestMath(request, &updates());
     }
     _reuseBlock = false;
     _afterDisplay = display;

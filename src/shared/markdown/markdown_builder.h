@@ -169,7 +169,7 @@ private:
     bool _afterDisplay = false;
     // A heading or a rule ended just now: text before the next block is not theirs.
     bool _leafEnded = false;
-    // Spans of emphasis met in the block md4c reads now (kMarkdownSpansPerBlock).
+    // Spans of emphasis and links met in the block md4c reads now (kMarkdownSpansPerBlock).
     int _spansInBlock = 0;
 
     Capture _capture = Capture::None;

@@ -74,8 +74,8 @@ public:
     // The colour, weight and slant of one highlight.js scope ("keyword", "title.function", ...), from
     // the one table of code colours; empty for scopes that stay in the code's own colour.
     static QTextCharFormat codeRun(QLatin1StringView scope);
-    // A formula not shown as a picture, in the error colour: its TeX error with its source as the
-    // tooltip, or its source with the reason as the tooltip.
+    // A formula not shown as a picture, in the error colour: its source with the reason (a sentence
+    // of ours) as the tooltip, or a message of ours with its source as the tooltip.
     static QTextCharFormat mathError(const QTextCharFormat& base, const QString& tip);
 
 private:

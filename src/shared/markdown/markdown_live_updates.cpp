@@ -40,8 +40,34 @@ MarkdownLiveUpdates::MarkdownLiveUpdates(QTextDocument* document)
     , _document(document)
 {
     connect(&MathTypesetter::instance(), &MathTypesetter::mathReady, this, &MarkdownLiveUpdates::mathArrived);
+    connect(document, &QTextDocument::contentsChange, this, &MarkdownLiveUpdates::contentsChanged);
     _hold.setSingleShot(true);
     connect(&_hold, &QTimer::timeout, this, &MarkdownLiveUpdates::flush);
+}
+
+MarkdownLiveUpdates::~MarkdownLiveUpdates()
+{
+    MathTypesetter::withdraw(this);
+}
+
+void MarkdownLiveUpdates::contentsChanged(int, int removed, int)
+{
+    // Emptied (to be built anew, mostly): no placeholder is left to wait for.
+    if (removed == 0 || _flushing || _mathKeys.isEmpty() || _document->characterCount() > 1) {
+        return;
+    }
+    MathTypesetter::withdraw(this);
+    _mathKeys.clear();
+    _readyMath.clear();
+    forgetPlaces();
+}
+
+void MarkdownLiveUpdates::forgetPlaces()
+{
+    _places.clear();
+    _moves.clear();
+    _placesOfKey.clear();
+    _outOfOrder = false;
 }
 
 void MarkdownLiveUpdates::expectMath(const QString& key, int serial, int position, int length)
@@ -105,6 +131,27 @@ void MarkdownLiveUpdates::move(size_t index, int change)
     }
 }
 
+void MarkdownLiveUpdates::textInserted(int position, int change)
+{
+    if (_places.empty() || _outOfOrder) {
+        return;
+    }
+    // The first place at or after `position`: the places are in document order.
+    size_t low = 0;
+    size_t high = _places.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (positionOf(middle) < position) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (size_t k = low + 1; k < _moves.size(); k += liveUpdatesLowBit(k)) {
+        _moves[k] += change;
+    }
+}
+
 bool MarkdownLiveUpdates::isAt(QTextCursor& cursor, const Place& place, int position) const
 {
     // A source starts and ends with "$", so the format found for each end is its own (a cursor at a
@@ -132,14 +179,24 @@ void MarkdownLiveUpdates::findPlaces()
         }
     }
     std::vector<Place> found;
+    QHash<int, size_t> foundOfSerial;
     for (QTextBlock block = _document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int serial = fragment.charFormat().intProperty(kMarkdownMathSerialProperty);
-            // A source holding a line break goes on in the next block: its first fragment places it.
-            if (const auto place = waiting.constFind(serial); serial != 0 && place != waiting.cend()) {
+            if (serial == 0) {
+                continue;
+            }
+            // A source holding a line break goes on in the next block: its first fragment places it,
+            // its last ends it.
+            const int end = fragment.position() + fragment.length();
+            if (const auto seen = foundOfSerial.constFind(serial); seen != foundOfSerial.cend()) {
+                found[*seen].length = end - found[*seen].base;
+            } else if (const auto place = waiting.constFind(serial); place != waiting.cend()) {
+                foundOfSerial.insert(serial, found.size());
                 found.push_back(_places[size_t(*place)]);
                 found.back().base = fragment.position();
+                found.back().length = fragment.length();
                 waiting.erase(place);
             }
         }
@@ -191,6 +248,7 @@ void MarkdownLiveUpdates::flush()
     took.start();
     // In one edit block, which also keeps the cursor from asking the layout where it is.
     QTextCursor cursor(_document);
+    _flushing = true;
     cursor.beginEditBlock();
     const auto due = [this] {
         std::vector<size_t> indexes;
@@ -235,12 +293,10 @@ void MarkdownLiveUpdates::flush()
     }
     _readyMath.clear();
     if (_mathKeys.isEmpty()) {
-        _places.clear();
-        _moves.clear();
-        _placesOfKey.clear();
-        _outOfOrder = false;
+        forgetPlaces();
     }
     cursor.endEditBlock();
+    _flushing = false;
     _lastFlushMs = took.elapsed();
     _sinceFlush.start();
     emit updated();

@@ -18,8 +18,10 @@ class QTextDocument;
 namespace kestrine {
 
 // Fills in a document's formula placeholders when the math worker answers: each source becomes its
-// picture (or its error text). One per document (a child of it, so it goes with the document).
-// Answers that arrive together are applied in one edit.
+// picture (or its source, in the error colour, when it was not typeset). One per document (a child
+// of it, so it goes with the document). Answers that arrive together are applied in one edit. It
+// asks the typesetter for the document's formulas; when the document goes, or is emptied to be
+// built anew, the formulas it no longer shows are withdrawn from the worker's queue.
 //
 // The worker answers one formula at a time, so answers mostly come one per event-loop turn: each
 // placeholder's place is kept (where it was put, moved by the length every placed formula before it
@@ -38,10 +40,14 @@ class MarkdownLiveUpdates final : public QObject {
 
 public:
     static MarkdownLiveUpdates* of(QTextDocument* document);
+    ~MarkdownLiveUpdates() override;
 
     // A placeholder of `length` characters about to be put at `position`, waiting for `key`.
     void expectMath(const QString& key, int serial, int position, int length);
     int nextSerial() { return ++_serial; }
+    // `change` characters were put in at `position` (outside every placeholder): the places after it
+    // move with them, so the next answer finds its place without going over the document.
+    void textInserted(int position, int change);
     // True while the document still waits for an answer.
     bool isPending() const { return !_mathKeys.isEmpty(); }
     // The keys of the placeholders still shown, in the order of their first (for the tests and the
@@ -68,12 +74,14 @@ private:
     };
 
     void mathArrived(const QString& key, const MathPicture& picture);
+    void contentsChanged(int position, int removed, int added);
     void scheduleFlush();
     void flush();
     int movedBefore(size_t node) const;
     int positionOf(size_t index) const;
     bool isAt(QTextCursor& cursor, const Place& place, int position) const;
     void findPlaces();
+    void forgetPlaces();
     void move(size_t index, int change);
     void appendPlace(Place place, int position);
 
@@ -81,6 +89,7 @@ private:
     QSet<QString> _mathKeys;
     QHash<QString, MathPicture> _readyMath;
     bool _flushQueued = false;
+    bool _flushing = false;
     int _serial = 0;
     QTimer _hold;
     QElapsedTimer _sinceFlush;

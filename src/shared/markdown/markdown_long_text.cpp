@@ -2,6 +2,7 @@
 
 #include "core/text/shown_breaks.h"
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_live_updates.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -43,13 +44,16 @@ int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFor
         cursor.insertText(text.toString(), format);
         return 0;
     }
-    QTextDocument* document = cursor.document();
-    QChar previous = length > 0 ? document->characterAt(cursor.position() - 1) : QChar();
+    // The text with what stands before it in the block, as far back as a cluster's rules look.
+    const int back = int(std::min<qsizetype>(length, kLongestUnbrokenRun));
+    QTextCursor before(cursor);
+    before.setPosition(cursor.position() - back, QTextCursor::KeepAnchor);
+    const QString context = before.selectedText() + text.toString();
     int continued = 0;
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (length > 0 && continuesShownBlock(length, previous, c)) {
+        if (length > 0 && continuesShownBlock(length, context, back + i)) {
             if (i > from) {
                 cursor.insertText(text.sliced(from, i - from).toString(), format);
             }
@@ -59,7 +63,6 @@ int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFor
             length = 0;
         }
         length = startsShownBlock(c) ? 0 : length + 1;
-        previous = c;
     }
     if (from < text.size()) {
         cursor.insertText(text.sliced(from).toString(), format);
@@ -71,6 +74,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
 {
     int grown = 0;
     QTextCursor cursor(&document);
+    auto* live = document.findChild<MarkdownLiveUpdates*>(QString(), Qt::FindDirectChildrenOnly);
     QTextBlock block = document.findBlock(from);
     if (block.isValid() && block.position() < from) {
         block = block.next();
@@ -93,14 +97,27 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             const ShownBreakRun* run;
         };
         std::vector<Piece> pieces;
+        // A run ends at a break opportunity, which may be a zero-width space of the text: that one
+        // keeps its own format, since copies leave out every one in a shown-breaks format.
+        const auto shownEnd = [&text](const ShownBreakRun& run) {
+            qsizetype end = run.end;
+            while (end > run.start && text[end - 1] == QChar(kShownBreak)) {
+                --end;
+            }
+            return end;
+        };
         auto run = runs.cbegin();
         auto next = run->breaks.cbegin();
         for (auto it = block.begin(); !it.atEnd() && run != runs.cend(); ++it) {
             const QTextFragment fragment = it.fragment();
             const qsizetype start = fragment.position() - block.position();
             const qsizetype end = start + fragment.length();
+            // A formula's placeholder is replaced whole by its picture when the answer comes: it keeps
+            // the source as written (a formula is at most kMarkdownMaxFormulaLength long).
+            const bool placeholder = fragment.charFormat().intProperty(kMarkdownMathSerialProperty) != 0;
             while (run != runs.cend() && run->start < end) {
-                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {}, &*run };
+                Piece piece { std::max(start, run->start), std::min(end, shownEnd(*run)), fragment.charFormat(), {},
+                    &*run };
                 for (; next != run->breaks.cend() && *next < piece.end; ++next) {
                     if (*next > piece.start) {
                         piece.breaks.push_back(*next - piece.start);
@@ -112,7 +129,9 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
                 if (atStart) {
                     piece.breaks.insert(piece.breaks.begin(), 0);
                 }
-                pieces.push_back(std::move(piece));
+                if (!placeholder && piece.start < piece.end) {
+                    pieces.push_back(std::move(piece));
+                }
                 if (run->end > end) {
                     break;
                 }
@@ -156,6 +175,9 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             cursor.setPosition(block.position() + int(piece->end), QTextCursor::KeepAnchor);
             cursor.insertText(shown, format);
             grown += int(shown.size() - original.size());
+            if (live) {
+                live->textInserted(block.position() + int(piece->start), int(shown.size() - original.size()));
+            }
         }
     }
     return grown;

@@ -56,11 +56,12 @@ inline constexpr int kMarkdownMaxFramesSideBySide = 1024;
 // as its source.
 inline constexpr int kMarkdownMaxFormulaLength = 4096;
 
-// How many spans of emphasis (italic, bold, struck out, inline code) one block shows in their look.
-// Each is a format of its own, which Qt stores, lays out and shapes apart: a megabyte of "a**b" side
-// by side (131 000 bold spans in one paragraph) took eight times the same bytes as words to show,
-// where a learner's paragraph holds a few dozen. Later spans of the block show as the text around
-// them, every character kept.
+// How many spans of emphasis (italic, bold, struck out, inline code) and links one block (a
+// paragraph, a heading, a list item's text, a table's cell) shows in their look. Each is a format of
+// its own, which Qt stores, lays out and shapes apart: a megabyte of "a**b" side by side (131 000
+// bold spans in one paragraph) took eight times the same bytes as words to show, where a learner's
+// paragraph holds a few dozen. Later spans of the block show as the text around them, every
+// character kept (a link's label without its address).
 inline constexpr int kMarkdownSpansPerBlock = 1024;
 
 // md4c's flags for the options: the dialect every build of markdown reads.

@@ -3,6 +3,7 @@
 #include "core/html/html_references.h"
 #include "shared/markdown/markdown_builder.h"
 #include "shared/markdown/markdown_links.h"
+#include "shared/markdown/markdown_renderer.h"
 
 #include <QUrl>
 
@@ -64,6 +65,8 @@ void MarkdownTableCapture::enterBlock(int type, const void* detail)
     event.type = type;
     if (type == MD_BLOCK_TH || type == MD_BLOCK_TD) {
         event.align = int(static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align);
+        _spansInCell = 0;
+        _openSpans.clear();
     } else if (type != MD_BLOCK_THEAD && type != MD_BLOCK_TBODY && type != MD_BLOCK_TR) {
         _simple = false;
     }
@@ -82,14 +85,21 @@ void MarkdownTableCapture::enterSpan(int type, const QString& first, const QStri
     case MD_SPAN_STRONG:
     case MD_SPAN_DEL:
     case MD_SPAN_CODE:
-        break;
     case MD_SPAN_A:
-        _simple = _simple && !isActiveMarkdownLink(QUrl(first));
+        // Each kept span is a format range of its cell (a link's address a format of the table's),
+        // which the cell's layout stores and shapes apart: a cell of "`a`b" side by side held a
+        // range and four events for every four bytes (a megabyte's cell took 287 MB).
+        if (++_spansInCell > kMarkdownSpansPerBlock) {
+            _openSpans.emplace_back(type, false);
+            return;
+        }
+        _simple = _simple && (type != MD_SPAN_A || !isActiveMarkdownLink(QUrl(first)));
         break;
     default:
         _simple = false;
         break;
     }
+    _openSpans.emplace_back(type, true);
     Event span = event(Kind::EnterSpan, type);
     span.first = first;
     span.second = second;
@@ -98,6 +108,15 @@ void MarkdownTableCapture::enterSpan(int type, const QString& first, const QStri
 
 void MarkdownTableCapture::leaveSpan(int type)
 {
+    // md4c can leave a span it never entered (a formula whose opening "$" stood in an address): that
+    // leave is kept as it came, and the builder ends nothing with it.
+    if (!_openSpans.empty() && _openSpans.back().first == type) {
+        const bool kept = _openSpans.back().second;
+        _openSpans.pop_back();
+        if (!kept) {
+            return;
+        }
+    }
     _events.append(event(Kind::LeaveSpan, type));
 }
 
@@ -106,16 +125,40 @@ void MarkdownTableCapture::text(int type, const QString& text)
     if (type == MD_TEXT_BR || type == MD_TEXT_HTML || type == MD_TEXT_LATEXMATH) {
         _simple = false;
     }
+    // What the builder and the cells show as it comes is held as it shows, so it joins the text
+    // around it: a code span's text (the span's own look is its span's), a character reference, a
+    // soft break and a NUL.
+    QString shown;
+    switch (type) {
+    case MD_TEXT_CODE:
+        type = MD_TEXT_NORMAL;
+        break;
+    case MD_TEXT_ENTITY:
+        shown = html_references::decodeWhole(text);
+        type = MD_TEXT_NORMAL;
+        break;
+    case MD_TEXT_SOFTBR:
+        shown = QStringLiteral(" ");
+        type = MD_TEXT_NORMAL;
+        break;
+    case MD_TEXT_NULLCHAR:
+        shown = QString(QChar::ReplacementCharacter);
+        type = MD_TEXT_NORMAL;
+        break;
+    default:
+        break;
+    }
+    const QString& piece = shown.isNull() ? text : shown;
     // md4c hands ordinary text over in pieces around every mark it looked at (each escaped "|" of a
     // cell is one): one event for each held a megabyte's cell as half a million of them.
     if (type == MD_TEXT_NORMAL && !_events.isEmpty() && _events.last().kind == Kind::Text
         && _events.last().type == MD_TEXT_NORMAL) {
-        _events.last().text += text;
+        _events.last().text += piece;
         return;
     }
-    Event piece = event(Kind::Text, type);
-    piece.text = text;
-    _events.append(piece);
+    Event added = event(Kind::Text, type);
+    added.text = piece;
+    _events.append(added);
 }
 
 MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, const QTextCharFormat& header,
@@ -172,14 +215,7 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
             if (!cell) {
                 break;
             }
-            QString text = event.text;
-            if (event.type == MD_TEXT_NULLCHAR) {
-                text = QString(QChar::ReplacementCharacter);
-            } else if (event.type == MD_TEXT_SOFTBR) {
-                text = QStringLiteral(" ");
-            } else if (event.type == MD_TEXT_ENTITY) {
-                text = html_references::decodeWhole(text);
-            }
+            const QString& text = event.text;
             // Text in the look of the text before it goes on in its range: a range of its own for
             // each piece (each escaped "|" is one) made as many items of Qt's layout, each shaped
             // and looked up on its own (a cell of 512 Ki "\|" took 7 s to lay out).

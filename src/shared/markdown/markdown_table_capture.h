@@ -7,6 +7,8 @@
 #include <QTextCharFormat>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kestrine {
 
@@ -58,6 +60,11 @@ private:
     unsigned _bodyRows = 0;
     QList<Event> _events;
     bool _simple = true;
+    // Spans of emphasis and links met in the cell being read: past kMarkdownSpansPerBlock they are
+    // not kept, so their text shows as the text around them, as in a paragraph.
+    int _spansInCell = 0;
+    // The spans open in the cell, each with whether it is kept.
+    std::vector<std::pair<int, bool>> _openSpans;
 };
 
 } // namespace kestrine

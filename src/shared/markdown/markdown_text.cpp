@@ -53,4 +53,20 @@ QString markdownSelectionText(const QTextCursor& selection)
     return out;
 }
 
+std::pair<QTextBlock, QTextBlock> markdownParagraphBlocks(const QTextBlock& block)
+{
+    const auto continued = [](const QTextBlock& b) {
+        return b.isValid() && b.blockFormat().boolProperty(kMarkdownContinuedBlockProperty);
+    };
+    QTextBlock first = block;
+    while (continued(first) && first.previous().isValid()) {
+        first = first.previous();
+    }
+    QTextBlock last = block;
+    while (continued(last.next())) {
+        last = last.next();
+    }
+    return { first, last };
+}
+
 } // namespace kestrine

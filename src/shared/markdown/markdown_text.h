@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <utility>
+
+class QTextBlock;
 class QTextCursor;
 
 namespace kestrine {
@@ -12,5 +15,9 @@ namespace kestrine {
 // shows a long text in bounded steps leaves no trace: its shown breaks, and the line break before a
 // block that continues a long paragraph.
 QString markdownSelectionText(const QTextCursor& selection);
+
+// The first and the last block of the paragraph `block` shows a part of: a long paragraph goes on
+// in blocks of its own (kMarkdownContinuedBlockProperty), which are one paragraph to the learner.
+std::pair<QTextBlock, QTextBlock> markdownParagraphBlocks(const QTextBlock& block);
 
 } // namespace kestrine

@@ -1,6 +1,7 @@
 #include "shared/widgets/long_run_wrap.h"
 
 #include "core/text/shown_breaks.h"
+#include "shared/widgets/caret_block_cache.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -30,6 +31,7 @@ bool holdsLongRun(QTextDocument* document, int from, int to)
 
 void breakLongRunsAnywhere(QPlainTextEdit* field)
 {
+    keepCaretBlockShaped(field);
     QTextDocument* document = field->document();
     // The document tells its own slots of a change before its layout lays the changed text out, so
     // the mode is set before any line of the run is broken.

@@ -11,7 +11,8 @@ namespace kestrine {
 // and anywhere in linear time. Nothing of the text changes, so what is copied or saved is what was
 // typed. Whether the field breaks anywhere is decided by what each change brought (linear in it)
 // and afresh when the whole text is replaced; a field keeps breaking anywhere after such a run is
-// deleted by hand, until its text is set again.
+// deleted by hand, until its text is set again. The block holding the caret keeps its glyphs
+// (keepCaretBlockShaped), so a blink on a line of one long cluster does not shape it again.
 void breakLongRunsAnywhere(QPlainTextEdit* field);
 
 } // namespace kestrine

@@ -19,7 +19,9 @@ bool HtmlMarkdownWriter::Impl::readsOn(const QString& address)
 
 bool HtmlMarkdownWriter::Impl::leavesOut(const HtmlNode& element, MwTag tag) const
 {
-    return tag == MwTag::Hidden || (tag == MwTag::Transparent && mwIsNeverShown(element))
+    return tag == MwTag::Hidden
+        || ((tag == MwTag::Transparent || element.elementNamespace() != HtmlNode::Namespace::Html)
+            && mwIsNeverShown(element))
         || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name())) || mwIsHiddenByPage(element);
 }
 
@@ -119,6 +121,11 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
         tag = MwTag::Preformatted;
     }
     const bool blocks = mode == Mode::Blocks;
+    // An inline element whose words stand apart: a space before it, and one after it (its step's).
+    const bool spaced = mwIsInline(tag) && tag != MwTag::Picture && mwStandsApart(node);
+    if (spaced) {
+        run.space();
+    }
     switch (tag) {
     case MwTag::Hidden:
         return;
@@ -143,13 +150,18 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
         Step& step = push(node, inlineMode(mode), run, After::Mark);
         step.id = id;
         step.strong = strong;
+        step.spaced = spaced;
         return;
     }
     case MwTag::Link:
         link(node, mode, run);
+        _steps.back().spaced = spaced;
         return;
     case MwTag::Code:
         code(node, run);
+        if (spaced) {
+            run.space();
+        }
         return;
     case MwTag::Heading:
         if (blocks) {
@@ -241,7 +253,7 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
         if (mwStartsSvgLine(node)) {
             separate(mode, run);
         }
-        push(node, mode, run, After::Nothing);
+        push(node, mode, run, After::Nothing).spaced = spaced;
         return;
     }
     // A block where only inline content can stand: its edges part its words from the rest.
@@ -250,6 +262,14 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
 }
 
 void HtmlMarkdownWriter::Impl::finish(Step& step)
+{
+    finishWords(step);
+    if (step.spaced) {
+        (step.after == After::Link ? step.outer : step.run)->space();
+    }
+}
+
+void HtmlMarkdownWriter::Impl::finishWords(Step& step)
 {
     switch (step.after) {
     case After::Nothing:

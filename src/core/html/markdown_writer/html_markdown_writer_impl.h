@@ -135,6 +135,8 @@ private:
         // A mark's id and kind.
         int id = 0;
         bool strong = false;
+        // An inline element whose words stand apart (mwStandsApart): a space follows it.
+        bool spaced = false;
         // The run a link's words or a heading's text are gathered in, and where a link is written.
         std::unique_ptr<MwRun> own;
         MwRun* outer = nullptr;
@@ -161,6 +163,8 @@ private:
     void enter(const HtmlNode& node, Mode mode, MwRun& run);
     // What follows a node's children.
     void finish(Step& step);
+    // What is done once a node's children are written, but for the space after it.
+    void finishWords(Step& step);
     // A child of a list: an item is one of its items, anything else stands as it would in the
     // list's container.
     void listChild(Step& list, const HtmlNode& child);

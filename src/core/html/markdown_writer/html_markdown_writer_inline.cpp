@@ -171,7 +171,8 @@ void HtmlMarkdownWriter::Impl::walkShown(
             if (const std::optional<bool> visible = mwVisibility(child)) {
                 visibility.emplace_back(&child, !*visible);
             }
-            if (!mwIsInline(tag) || mwStartsSvgLine(child)) {
+            // What stands apart though inline parts words as a block does.
+            if (!mwIsInline(tag) || mwStartsSvgLine(child) || mwStandsApart(child)) {
                 edge();
             }
             return true;
@@ -180,7 +181,7 @@ void HtmlMarkdownWriter::Impl::walkShown(
             if (!visibility.empty() && visibility.back().first == &element) {
                 visibility.pop_back();
             }
-            if (!mwIsInline(mwTagOfElement(element))) {
+            if (!mwIsInline(mwTagOfElement(element)) || mwStandsApart(element)) {
                 edge();
             }
         });

@@ -144,6 +144,58 @@ MwTag mwTagOf(const QString& name)
     return number >= 0 && size_t(number) < known.size() ? known[size_t(number)] : mwTagOf(QStringView(name));
 }
 
+namespace {
+
+// Whether a browser takes a child of an SVG switch for what it asks of it (its conditional
+// attributes): an extension it renders (HTML and MathML, in a foreignObject), a language of the
+// learner's (Chinese or English; "en" matches "en-GB"); a feature it asks for is no condition in a
+// browser today.
+bool mwSwitchBranchHolds(const HtmlNode& element)
+{
+    if (const HtmlAttribute* extensions = element.findAttribute(u"requiredExtensions")) {
+        const QList<QStringView> all = extensions->value.split(u' ', Qt::SkipEmptyParts);
+        if (all.isEmpty()) {
+            return false;
+        }
+        for (const QStringView extension : all) {
+            if (extension != u"http://www.w3.org/1999/xhtml" && extension != u"http://www.w3.org/1998/Math/MathML") {
+                return false;
+            }
+        }
+    }
+    if (const HtmlAttribute* languages = element.findAttribute(u"systemLanguage")) {
+        for (const QStringView language : languages->value.split(u',', Qt::SkipEmptyParts)) {
+            const QStringView primary = language.trimmed().split(u'-').front();
+            if (primary.compare(u"en", Qt::CaseInsensitive) == 0 || primary.compare(u"zh", Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool mwIsOtherSwitchBranch(const HtmlNode& element)
+{
+    const HtmlNode* parent = element.parent();
+    if (!parent || parent->elementNamespace() != HtmlNode::Namespace::Svg || parent->name() != u"switch") {
+        return false;
+    }
+    if (!mwSwitchBranchHolds(element)) {
+        return true;
+    }
+    // Shown when no element before it holds: looked back only as far as the nearest that does, so
+    // a switch of many branches costs each of them its failing neighbours alone.
+    for (const HtmlNode* before = element.previousSibling(); before; before = before->previousSibling()) {
+        if (before->isElement() && mwSwitchBranchHolds(*before)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool mwIsNeverShown(const HtmlNode& element)
 {
     switch (element.elementNamespace()) {
@@ -154,7 +206,7 @@ bool mwIsNeverShown(const HtmlNode& element)
             QStringLiteral("linearGradient"), QStringLiteral("marker"), QStringLiteral("mask"),
             QStringLiteral("metadata"), QStringLiteral("pattern"), QStringLiteral("radialGradient"),
             QStringLiteral("symbol") };
-        return never.contains(element.name());
+        return never.contains(element.name()) || mwIsOtherSwitchBranch(element);
     }
     case HtmlNode::Namespace::MathMl: {
         // MathML's style sheet: "semantics > :not(:first-child), maction > :not(:first-child)".
@@ -315,7 +367,14 @@ bool mwIsHiddenByPage(const HtmlNode& element)
 {
     const bool html = element.elementNamespace() == HtmlNode::Namespace::Html;
     const HtmlAttribute* hidden = html ? element.findAttribute(u"hidden") : nullptr;
-    if (!hidden && !element.findAttribute(u"style")) {
+    // What hides the element unless its style gives it a display of its own: the hidden
+    // attribute, a dialog that is not open (the browser's own style), SVG's display attribute.
+    bool hiddenUnlessStyled = hidden != nullptr || (html && element.is(u"dialog") && !element.findAttribute(u"open"));
+    if (element.elementNamespace() == HtmlNode::Namespace::Svg) {
+        const HtmlAttribute* display = element.findAttribute(u"display");
+        hiddenUnlessStyled = display && display->value.trimmed().compare(u"none", Qt::CaseInsensitive) == 0;
+    }
+    if (!hiddenUnlessStyled && !element.findAttribute(u"style")) {
         return false;
     }
     // "until-found" hides the words until a search finds them, whatever the display.
@@ -323,7 +382,68 @@ bool mwIsHiddenByPage(const HtmlNode& element)
         return true;
     }
     const MwStyle style = mwStyleOf(element);
-    return style.displayNone.value_or(hidden != nullptr);
+    return style.displayNone.value_or(hiddenUnlessStyled);
+}
+
+bool mwStandsApart(const HtmlNode& element)
+{
+    switch (element.elementNamespace()) {
+    case HtmlNode::Namespace::MathMl: {
+        // The parts of a fraction, and a base and what is set under or over it or as a root's
+        // index, stand apart on the page.
+        const HtmlNode* parent = element.parent();
+        if (!parent || parent->elementNamespace() != HtmlNode::Namespace::MathMl) {
+            return false;
+        }
+        const QString& name = parent->name();
+        return name == u"mfrac" || name == u"munder" || name == u"mover" || name == u"munderover" || name == u"mroot";
+    }
+    case HtmlNode::Namespace::Svg:
+        return false;
+    case HtmlNode::Namespace::Html:
+        break;
+    }
+    if (element.is(u"rt")) {
+        // A ruby's annotation without the parenthesis before it that a browser without ruby layout
+        // shows: set over its base by one with, apart from it.
+        const HtmlNode* before = element.previousSibling();
+        while (before && !before->isElement()) {
+            before = before->previousSibling();
+        }
+        return !before || !before->is(u"rp");
+    }
+    return mwIsScreenReaderText(element);
+}
+
+bool mwIsScreenReaderText(const HtmlNode& element)
+{
+    // The classes sites and their frameworks give such text (placed out of sight by a clip of
+    // nothing), and the clip itself in a style attribute.
+    static const QStringList classes { QStringLiteral("sr-only"), QStringLiteral("visually-hidden"),
+        QStringLiteral("visuallyhidden"), QStringLiteral("screen-reader-text"), QStringLiteral("screen-reader-only"),
+        QStringLiteral("element-invisible"), QStringLiteral("a11y-hidden"), QStringLiteral("u-visually-hidden"),
+        QStringLiteral("hidden-visually"), QStringLiteral("assistive-text") };
+    // Most elements have a class, and hardly any of these: a glance at the value comes first.
+    const HtmlAttribute* names = element.findAttribute(u"class");
+    const auto mayName = [](QStringView value) {
+        return value.contains(u"sr-only") || value.contains(u"hidden") || value.contains(u"screen-reader")
+            || value.contains(u"invisible") || value.contains(u"assistive");
+    };
+    if (names && mayName(names->value)) {
+        for (const QStringView name : names->value.split(u' ', Qt::SkipEmptyParts)) {
+            if (classes.contains(name)) {
+                return true;
+            }
+        }
+    }
+    const HtmlAttribute* style = element.findAttribute(u"style");
+    if (!style || !style->value.contains(u"clip", Qt::CaseInsensitive)) {
+        return false;
+    }
+    QString compact = style->value.toString().toLower();
+    compact.remove(u' ');
+    return compact.contains(u"clip:rect(0") || compact.contains(u"clip:rect(1px,1px,1px,1px)")
+        || compact.contains(u"clip-path:inset(50%)") || compact.contains(u"clip:rect(1px1px1px1px)");
 }
 
 std::optional<bool> mwVisibility(const HtmlNode& element)

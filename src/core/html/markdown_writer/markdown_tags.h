@@ -46,10 +46,25 @@ MwTag mwTagOf(const QString& name);
 bool mwIsNeverShown(const HtmlNode& element);
 
 // Whether the page hides the element with all it holds: its `hidden` attribute (an HTML element's,
-// unless its style attribute gives it a display of its own), or `display: none` in its style
+// unless its style attribute gives it a display of its own; so a dialog that is not open, and an
+// SVG element's display attribute of "none"), or `display: none` in its style
 // attribute (the last declaration of it, an important one before any other). An EPUB navigation
 // document hides its landmarks and page list so.
 bool mwIsHiddenByPage(const HtmlNode& element);
+
+// Whether a child of an SVG switch is a branch the browser does not render: one whose conditions
+// fail, or any after the first whose conditions hold.
+bool mwIsOtherSwitchBranch(const HtmlNode& element);
+
+// Whether an element a browser lays out inline stands apart from the words around it all the same:
+// a ruby's annotation set over its base (without the parenthesis a browser without ruby layout
+// shows), the parts of a MathML fraction and what is set under, over or as an index, and text for
+// screen readers only, which is placed out of sight and read aloud with a pause: kept, its words
+// apart (a reader reads the page's words, and "Posted onMonday" is none).
+bool mwStandsApart(const HtmlNode& element);
+// Text for screen readers only: an element of a class sites give it ("sr-only",
+// "visually-hidden", "screen-reader-text", ...) or clipped to nothing by its style attribute.
+bool mwIsScreenReaderText(const HtmlNode& element);
 
 // What the element's style attribute makes of the visibility of its words and pictures: hidden
 // (`visibility: hidden` or `collapse`), visible again inside a hidden element (`visible`), or, as

@@ -140,7 +140,7 @@ QString captchaTokenFromReply(const Json& reply)
     if (!reply.is_object()) {
         throw FormatError(QStringLiteral("The captcha reply is not a JSON object."));
     }
-    const Json data = unwrapEnvelope(reply, EnvelopeRule::refusedUnlessSuccess(kNotPassed));
+    const Json& data = unwrapEnvelope(reply, EnvelopeRule::refusedUnlessSuccess(kNotPassed));
     // A reply without a map under "data" is a refused check, not a failed transfer.
     if (!data.is_object()) {
         throw ValidationFailure(kNotPassed);

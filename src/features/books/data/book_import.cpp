@@ -11,6 +11,7 @@
 #include "features/books/data/local_chapter_file_service.h"
 #include "features/books/data/local_epub_parser.h"
 #include "features/books/data/material_file_store.h"
+#include "features/books/data/material_files.h"
 #include "features/books/data/material_records.h"
 
 #include <QFileInfo>
@@ -166,6 +167,12 @@ QCoro::Task<LearningMaterial> BookImport::run(
     LearningMaterial material;
     try {
         running->check();
+        // A file no screen opens is refused before anything of it is stored.
+        QCoro::Task<std::optional<QString>> judging
+            = runImportWork([source = request.filePath] { return material_files::whyNotImported(source); });
+        if (const std::optional<QString> refused = co_await std::move(judging)) {
+            throw ArgumentError(*refused);
+        }
         // The material's id is taken now, its row written only at the end: the record, and a
         // book's chapter files and the pictures they point at, live in its own folder from the start.
         auto reserving = bookImportReserveId(setting.database);

@@ -25,10 +25,12 @@ class AppDatabase;
 class AppPaths;
 class Executor;
 
-// The import of a file the learner picked (an EPUB book, a PDF, a text, any other file), from the
+// The import of a file the learner picked (an EPUB book, a PDF, a text), from the
 // file to its rows, and the repair at the next start of an import the program ended midway. The one
 // owner of the run; in order:
 //
+// 0. the file weighed: one that no screen opens (not an EPUB, a PDF or a text; a PDF or a text past
+//    its view's bound, a text that is no text: material_files) is refused before anything is made;
 // 1. the id: a `user_materials` id taken for the material at the start (its row is written last);
 // 2. the record: "<epub folder>/<id>/.importing" names the file's copy and the picked cover before
 //    either is made (MaterialFileStore), so a kill at any moment leaves only what the record names;

@@ -46,7 +46,7 @@ QCoro::Task<QString> BookRemoteService::getChapterContent(qint64 chapterId)
 {
     auto getting = _client->get(QStringLiteral("/materials/chapters/%1/content").arg(chapterId));
     const HttpResponse response = co_await std::move(getting);
-    const Json data = extractApiData(response.data);
+    const Json& data = extractApiData(response.data);
     if (data.is_null()) {
         co_return QString();
     }
@@ -84,7 +84,7 @@ QCoro::Task<BookProgress> BookRemoteService::addReadingTime(qint64 materialId, q
     body["minutes"] = minutes;
     auto posting = _client->post(QStringLiteral("/materials/%1/reading-time").arg(materialId), std::move(body));
     const HttpResponse response = co_await std::move(posting);
-    const Json data = extractApiData(response.data);
+    const Json& data = extractApiData(response.data);
     co_return BookProgress::fromJson(requireMap(data));
 }
 
@@ -99,7 +99,7 @@ QCoro::Task<LearningMaterial> BookRemoteService::uploadBook(QString filePath, QS
     };
     auto posting = _client->postMultipart(QStringLiteral("/materials/book"), std::move(form));
     const HttpResponse response = co_await std::move(posting);
-    const Json data = extractApiData(response.data);
+    const Json& data = extractApiData(response.data);
     co_return LearningMaterial::fromJson(requireMap(data));
 }
 

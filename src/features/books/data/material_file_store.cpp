@@ -195,6 +195,11 @@ std::optional<QString> MaterialFileStore::readableCover(const QString& path, con
     return materialFilesIsFileInside(path, coversFolder) ? std::optional<QString>(path) : std::nullopt;
 }
 
+std::optional<QString> MaterialFileStore::readableBookCopy(const QString& path, const QString& booksFolder)
+{
+    return materialFilesIsFileInside(path, booksFolder) ? std::optional<QString>(path) : std::nullopt;
+}
+
 std::optional<QString> MaterialFileStore::readableChapterImage(
     const QString& path, const QString& epubFolder, qint64 materialId)
 {

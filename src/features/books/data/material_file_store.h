@@ -65,6 +65,8 @@ public:
 
     // A cover path that may be read: a file inside the covers folder, else none.
     static std::optional<QString> readableCover(const QString& path, const QString& coversFolder);
+    // A material's copy of its file that may be read: a file inside the books folder, else none.
+    static std::optional<QString> readableBookCopy(const QString& path, const QString& booksFolder);
     // A chapter picture that may be read: a file inside "<epub folder>/<id>/images", else none.
     static std::optional<QString> readableChapterImage(
         const QString& path, const QString& epubFolder, qint64 materialId);

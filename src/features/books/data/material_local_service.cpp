@@ -317,6 +317,22 @@ QCoro::Task<std::optional<QString>> MaterialLocalService::readableCover(std::opt
     co_return co_await std::move(checking);
 }
 
+QCoro::Task<std::optional<QString>> MaterialLocalService::readableCopy(qint64 id) const
+{
+    auto finding = requireOwnRow(id);
+    const UserMaterial row = co_await std::move(finding);
+    if (!row.localFilePath || row.localFilePath->isEmpty()) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto booksFolder = appPaths->books();
+    const QString books = co_await std::move(booksFolder);
+    const QString path = *row.localFilePath;
+    QCoro::Task<std::optional<QString>> checking
+        = runOnWorker([path, books] { return MaterialFileStore::readableBookCopy(path, books); });
+    co_return co_await std::move(checking);
+}
+
 QCoro::Task<std::optional<QString>> MaterialLocalService::readableChapterImage(qint64 materialId, QString path) const
 {
     const std::shared_ptr<AppPaths> appPaths = paths();

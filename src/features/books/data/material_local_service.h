@@ -124,6 +124,10 @@ public:
     // it is a file inside the covers folder (or the material's own chapter pictures folder), else none.
     QCoro::Task<std::optional<QString>> readableCover(std::optional<QString> coverUrl) const;
     QCoro::Task<std::optional<QString>> readableChapterImage(qint64 materialId, QString path) const;
+    // The learner's material's own copy of its picked file (`local_file_path`) when it is a file
+    // inside the books folder, else none; a material that is not the learner's fails with a
+    // StateError.
+    QCoro::Task<std::optional<QString>> readableCopy(qint64 id) const;
 
     // The owner the learner's rows name: the guard's (`AccountGuard::materialsUserId`).
     qint64 userId() const { return _learner.materialsUserId(); }

@@ -8,6 +8,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
+#include "features/books/data/plain_text_markdown.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/notes/notes_providers.h"
 
@@ -111,17 +112,21 @@ QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<Provider
     if (!settings.clock) {
         settings.clock = webNoteContainer(container).read(clockProvider);
     }
-    auto fetching = fetchWebPageHtml(address, settings);
-    const QString html = co_await std::move(fetching);
+    auto fetching = fetchWebPage(address, settings);
+    const WebPageText page = co_await std::move(fetching);
     if (!webNoteWanted(wanted)) {
         co_return std::nullopt;
     }
-    // The title is read before the conversion, which removes noise from the tree.
-    auto extracting = runOnWorker([html, address]() {
+    // The title is read before the conversion, which removes noise from the tree. Plain text is its
+    // own words as written, never HTML, and names no title.
+    auto extracting = runOnWorker([page, address]() {
+        if (page.plain) {
+            return WebNoteExtraction { std::nullopt, plainTextMarkdown(page.text) };
+        }
         // A page whose tree or markdown would pass its bound (or that the system has no memory
         // left for) is not imported.
         try {
-            HtmlDocument document = HtmlDocument::parse(html);
+            HtmlDocument document = HtmlDocument::parse(page.text);
             WebNoteExtraction extraction;
             extraction.title = WebArticleExtractor::extractTitle(document);
             extraction.markdown

@@ -46,9 +46,9 @@ using WebImportWanted = std::function<bool()>;
 QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(QPointer<ProviderContainer> container,
     AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted = {});
 
-// The page downloaded and its article extracted here (parsed and converted on a worker thread),
-// saved as a note. A page without article text fails with "网页未返回正文内容". Raises the notes
-// refresh counter.
+// The page downloaded and its article extracted here (parsed and converted on a worker thread), or a
+// plain text answer written as its text (plainTextMarkdown, titled `fallbackTitle`), saved as a note. A page without
+// article text fails with "网页未返回正文内容". Raises the notes refresh counter.
 QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container,
     AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted = {},
     WebFetchSettings settings = {});

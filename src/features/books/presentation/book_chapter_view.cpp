@@ -165,6 +165,14 @@ QString BookChapterView::positionText() const
     return _position->text();
 }
 
+void BookChapterView::setPagingVisible(bool visible)
+{
+    for (QWidget* part :
+        { static_cast<QWidget*>(_previous), static_cast<QWidget*>(_position), static_cast<QWidget*>(_next) }) {
+        part->setVisible(visible);
+    }
+}
+
 void BookChapterView::openLink(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();

@@ -42,6 +42,8 @@ public:
     QToolButton* previousButton() const { return _previous; }
     QToolButton* nextButton() const { return _next; }
     QString positionText() const;
+    // Shows or hides the bottom row (a text of one part has no other part to go to).
+    void setPagingVisible(bool visible);
 
 Q_SIGNALS:
     void previousRequested();

@@ -94,7 +94,7 @@ NotePage<DiscussPost> DiscussRemoteService::parsePostPage(const Json& data)
 
 QString DiscussRemoteService::parseCoverAddress(const Json& body, const QString& baseUrl)
 {
-    const Json data = extractApiData(body);
+    const Json& data = extractApiData(body);
     if (data.is_object()) {
         if (const std::optional<QString> url = json::readOptionalString(data, "url")) {
             if (url->startsWith(QLatin1String("http"))) {
@@ -161,7 +161,7 @@ QCoro::Task<bool> DiscussRemoteService::likePost(qint64 postId)
 {
     QCoro::Task<HttpResponse> sending = _client->post(communityPostPath(postId, "/like"));
     const HttpResponse response = co_await std::move(sending);
-    const Json data = extractApiData(response.data);
+    const Json& data = extractApiData(response.data);
     co_return data.is_boolean() && data.get<bool>();
 }
 
@@ -200,8 +200,10 @@ QCoro::Task<> DiscussRemoteService::pay(qint64 noteId)
 QCoro::Task<Json> DiscussRemoteService::getPublicDoc(QString libraryDocId)
 {
     QCoro::Task<HttpResponse> sending = _client->get(communityLibraryPath(libraryDocId, "/public"));
-    const HttpResponse response = co_await std::move(sending);
-    co_return requireMap(extractApiData(response.data));
+    HttpResponse response = co_await std::move(sending);
+    Json data = extractApiData(std::move(response.data));
+    requireMap(data);
+    co_return data;
 }
 
 QCoro::Task<bool> DiscussRemoteService::copyToLibrary(QString id)

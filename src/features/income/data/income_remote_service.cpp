@@ -11,7 +11,7 @@ namespace {
 // else in it is skipped; the total is "totalElements", else the number read.
 template <class T> IncomeList<T> incomeListOf(const Json& body)
 {
-    const Json data = extractApiData(body);
+    const Json& data = extractApiData(body);
     const Json& page = requireMap(data);
     const Json* content = json::find(page, "content");
     IncomeList<T> list;
@@ -42,7 +42,7 @@ IncomeSummary IncomeRemoteService::parseSummary(const Json& body)
 
 std::optional<PaymentAccount> IncomeRemoteService::parsePaymentAccount(const Json& body)
 {
-    const Json data = extractApiData(body);
+    const Json& data = extractApiData(body);
     if (data.is_null()) {
         return std::nullopt;
     }

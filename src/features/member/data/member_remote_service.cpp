@@ -18,7 +18,7 @@ MemberStatus MemberRemoteService::parseStatus(const Json& body)
 
 std::vector<MemberPlan> MemberRemoteService::parsePlans(const Json& body)
 {
-    const Json data = extractApiData(body);
+    const Json& data = extractApiData(body);
     const Json* plans = json::find(requireMap(data), "plans");
     return parseObjectList<MemberPlan>(plans ? *plans : Json());
 }

@@ -102,8 +102,8 @@ QCoro::Task<Json> libraryData(std::shared_ptr<HttpClient> client, QByteArray met
 {
     auto sending
         = librarySend(std::move(client), std::move(method), std::move(path), std::move(body), std::move(query));
-    const HttpResponse response = co_await std::move(sending);
-    co_return extractApiData(response.data);
+    HttpResponse response = co_await std::move(sending);
+    co_return extractApiData(std::move(response.data));
 }
 
 } // namespace

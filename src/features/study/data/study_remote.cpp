@@ -88,11 +88,11 @@ StudyRemote::StudyRemote(std::shared_ptr<HttpClient> client, std::shared_ptr<Clo
 {
 }
 
-Json StudyRemote::unwrap(const Json& body)
+Json StudyRemote::unwrap(Json&& body)
 {
     // The study services accept only a map whose "code" reads "200" and answer its "data"; every
     // other body is one state error, whatever its code or message says.
-    return unwrapEnvelope(body, EnvelopeRule::requireSuccessOr(kServiceFailed));
+    return unwrapEnvelope(std::move(body), EnvelopeRule::requireSuccessOr(kServiceFailed));
 }
 
 std::vector<Json> StudyRemote::asList(const Json& value)
@@ -112,8 +112,8 @@ std::vector<Json> StudyRemote::asList(const Json& value)
 
 QCoro::Task<Json> StudyRemote::getData(QString path, Json query)
 {
-    const HttpResponse response = co_await _client->get(std::move(path), std::move(query));
-    co_return unwrap(response.data);
+    HttpResponse response = co_await _client->get(std::move(path), std::move(query));
+    co_return unwrap(std::move(response.data));
 }
 
 QCoro::Task<Json> StudyRemote::getData(QString path)
@@ -124,8 +124,8 @@ QCoro::Task<Json> StudyRemote::getData(QString path)
 QCoro::Task<Json> StudyRemote::postData(QString path, Json body)
 {
     Json query = Json::object();
-    const HttpResponse response = co_await _client->post(std::move(path), std::move(body), std::move(query));
-    co_return unwrap(response.data);
+    HttpResponse response = co_await _client->post(std::move(path), std::move(body), std::move(query));
+    co_return unwrap(std::move(response.data));
 }
 
 QCoro::Task<Json> StudyRemote::postData(QString path)
@@ -192,16 +192,20 @@ QCoro::Task<QString> StudyRemote::pollTask(qint64 taskId)
 QCoro::Task<Json> StudyRemote::task(qint64 taskId)
 {
     MobileApi::PathParams path = studyIdParam("taskId", taskId);
-    const HttpResponse response = co_await _api.task(std::move(path));
-    co_return studyRequireMap(unwrap(response.data));
+    HttpResponse response = co_await _api.task(std::move(path));
+    Json data = unwrap(std::move(response.data));
+    studyRequireMap(data);
+    co_return data;
 }
 
 QCoro::Task<Json> StudyRemote::result(qint64 articleId, qint64 level)
 {
     MobileApi::PathParams path = studyIdParam("id", articleId);
     Json query { { "level", level } };
-    const HttpResponse response = co_await _api.annotations(std::move(path), std::move(query));
-    co_return studyRequireMap(unwrap(response.data));
+    HttpResponse response = co_await _api.annotations(std::move(path), std::move(query));
+    Json data = unwrap(std::move(response.data));
+    studyRequireMap(data);
+    co_return data;
 }
 
 QCoro::Task<> StudyRemote::recordReading(qint64 articleId, qint64 seconds)
@@ -251,15 +255,15 @@ QCoro::Task<qint64> StudyRemote::importOfficialBook(QString bookId)
 QCoro::Task<qint64> StudyRemote::start(qint64 articleId)
 {
     MobileApi::PathParams path = studyIdParam("id", articleId);
-    const HttpResponse response = co_await _api.startAnalysis(std::move(path));
-    co_return studyRequiredNumber(unwrap(response.data), "taskId");
+    HttpResponse response = co_await _api.startAnalysis(std::move(path));
+    co_return studyRequiredNumber(unwrap(std::move(response.data)), "taskId");
 }
 
 QCoro::Task<qint64> StudyRemote::uploadChapter(QString title, QString content)
 {
     Json body { { "title", title.toStdString() }, { "content", content.toStdString() } };
-    const HttpResponse response = co_await _api.importText(std::move(body));
-    co_return studyRequiredNumber(unwrap(response.data), "id");
+    HttpResponse response = co_await _api.importText(std::move(body));
+    co_return studyRequiredNumber(unwrap(std::move(response.data)), "id");
 }
 
 QCoro::Task<ImportedText> StudyRemote::file(QString fileName, QByteArray bytes)
@@ -284,7 +288,7 @@ QCoro::Task<ImportedText> StudyRemote::file(QString fileName, QByteArray bytes)
         } else {
             response = co_await _api.parseWord(std::move(form));
         }
-        const Json data = unwrap(response.data);
+        const Json data = unwrap(std::move(response.data));
         if (!data.is_string()) {
             throw FormatError(
                 QStringLiteral("the parsed text should be a text, got %1").arg(QLatin1String(data.type_name())));
@@ -308,8 +312,8 @@ QCoro::Task<ImportedText> StudyRemote::url(QString address)
         throw ArgumentError(kBadAddress);
     }
     Json body { { "url", address.toStdString() } };
-    const HttpResponse response = co_await _api.crawl(std::move(body));
-    const Json data = unwrap(response.data);
+    HttpResponse response = co_await _api.crawl(std::move(body));
+    const Json data = unwrap(std::move(response.data));
     studyRequireMap(data);
     const QString content = json::readString(data, "content");
     if (text::isBlank(content)) {

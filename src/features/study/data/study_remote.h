@@ -28,7 +28,7 @@ public:
     StudyRemote(std::shared_ptr<HttpClient> client, std::shared_ptr<Clock> clock);
 
     // The `data` of an envelope whose code reads "200" (null when absent); anything else throws.
-    static Json unwrap(const Json& body);
+    static Json unwrap(Json&& body);
     // The objects of a list, or of the first list under "content", "records" or "list" of an object.
     static std::vector<Json> asList(const Json& value);
 

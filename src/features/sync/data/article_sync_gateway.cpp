@@ -98,7 +98,7 @@ QCoro::Task<SyncPushResult> ArticleSyncGateway::pushChanges(std::optional<QByteA
     }
     auto sending = _client->postMultipart(QStringLiteral("/api/article/sync-push"), std::move(form));
     const HttpResponse response = co_await std::move(sending);
-    const Json data = extractApiData(response.data);
+    const Json& data = extractApiData(response.data);
     co_return SyncPushResult::fromJson(requireMap(data));
 }
 

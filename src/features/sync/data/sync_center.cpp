@@ -186,7 +186,7 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     // Set when the program ends, also while the restore waits for the writers: the extraction then
     // stops within the piece it writes.
     const RestoreStops::Stop stop = container->read(restoreStopsProvider)->begin();
-    const FreeBytes freeBytes = container->read(freeBytesProvider);
+    const VolumeSpace volume = container->read(volumeSpaceProvider);
     auto holding = container->read(restorePauseProvider)->hold();
     const RestorePause::Pass pass = co_await std::move(holding);
     auto rooting = paths()->root();
@@ -198,7 +198,7 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     backuparchive::ExtractOptions options;
     options.maxSchemaVersion = AppDatabase::schemaVersion;
     options.progress = syncCenterPostProgress(std::move(progress));
-    options.freeBytes = freeBytes;
+    options.volume = volume;
     auto extracting = runOnWorker([archivePath, staging, options, stop]() mutable {
         options.stop = stop.get();
         QDir(staging).removeRecursively();

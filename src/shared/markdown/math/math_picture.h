@@ -13,7 +13,7 @@ inline constexpr int kMathPictureMaxSide = 16384;
 // inline with vertical alignment "middle" in a char format whose font has the x-height of
 // `request.xHeight`, the formula's baseline lands on the text's baseline: Qt then puts the object's
 // ascent at (height + xHeight / 2) / 2.
-// A TeX error gives a picture carrying only the error text.
+// An error gives a picture carrying only the error.
 MathPicture drawMathPicture(const MathSvg& svg, const MathRequest& request);
 
 } // namespace kestrine

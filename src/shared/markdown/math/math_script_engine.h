@@ -20,7 +20,7 @@ public:
 
     // MathJax's start-up, done by the first call: whether formulas can be typeset.
     virtual bool start() = 0;
-    // TeX to MathJax's SVG, or the TeX error text; nothing when the script was interrupted.
+    // TeX to MathJax's SVG, or the engine's own error text; nothing when the script was interrupted.
     virtual std::optional<MathSvg> typeset(const QString& tex, bool display) = 0;
     // From any thread: the script running now ends, and so does any started before resume().
     virtual void interrupt() = 0;

@@ -18,9 +18,9 @@ struct MathRequest {
     qreal devicePixelRatio = 1;
 };
 
-// A typeset formula: its post-processed SVG (empty with an error), or the TeX error text. With
-// `asSource` the error is a sentence of ours and the formula is shown as its source (one the worker
-// stopped: see MathWorker).
+// A typeset formula: its post-processed SVG (empty with an error), or an error. With `asSource` the
+// error is a sentence of ours and the formula is shown as its source (one the engine failed on or
+// the worker stopped: see MathWorker); without, the error is shown in the formula's place.
 struct MathSvg {
     QString svg;
     QString error;

@@ -108,17 +108,67 @@ std::optional<MathPicture> MathTypesetter::cachedMath(const MathRequest& request
     return picture;
 }
 
-void MathTypesetter::requestMath(const MathRequest& request)
+void MathTypesetter::requestMath(const MathRequest& request, const QObject* owner)
 {
     const QString key = mathKey(request);
-    if (_pending.contains(key) || _pictures.contains(key) || (_thread && _thread->isStopped())) {
+    if (_pictures.contains(key) || (_thread && _thread->isStopped())) {
         return;
     }
-    _pending.insert(key);
-    worker().post(request, [this](const MathRequest& asked, const MathSvg& svg, const MathPicture& picture) {
-        QMetaObject::invokeMethod(
-            this, [this, asked, svg, picture] { deliver(asked, svg, picture); }, Qt::QueuedConnection);
-    });
+    if (const auto pending = _pending.find(key); pending != _pending.end()) {
+        if (!pending->owners.contains(owner)) {
+            pending->owners.append(owner);
+            _keysOf[owner].insert(key);
+        }
+        return;
+    }
+    _pending.insert(key, { .request = request, .owners = { owner }, .lane = owner });
+    _keysOf[owner].insert(key);
+    post(request, owner);
+}
+
+void MathTypesetter::post(const MathRequest& request, const QObject* lane)
+{
+    worker().post(
+        request, MathLane(lane), [this](const MathRequest& asked, const MathSvg& svg, const MathPicture& picture) {
+            QMetaObject::invokeMethod(
+                this, [this, asked, svg, picture] { deliver(asked, svg, picture); }, Qt::QueuedConnection);
+        });
+}
+
+void MathTypesetter::withdraw(const QObject* owner)
+{
+    if (MathTypesetter* typesetter = mathTypesetterInstance()) {
+        typesetter->withdrawOwner(owner);
+    }
+}
+
+void MathTypesetter::withdrawOwner(const QObject* owner)
+{
+    const QSet<QString> keys = _keysOf.take(owner);
+    if (keys.isEmpty() || !_thread || _thread->isStopped()) {
+        return;
+    }
+    for (const QString& key : keys) {
+        if (const auto pending = _pending.find(key); pending != _pending.end()) {
+            pending->owners.removeAll(owner);
+        }
+    }
+    // What was queued in the owner's lane goes, or moves to the lane of another who waits for it.
+    for (const MathRequest& request : _thread->worker().drop(MathLane(owner))) {
+        const auto pending = _pending.find(mathKey(request));
+        if (pending == _pending.end()) {
+            continue;
+        }
+        if (pending->owners.isEmpty()) {
+            _pending.erase(pending);
+        } else {
+            pending->lane = pending->owners.first();
+            post(pending->request, pending->lane);
+        }
+    }
+    if (_pending.isEmpty()) {
+        emit idle();
+    }
 }
 
 void MathTypesetter::deliver(const MathRequest& request, const MathSvg& svg, const MathPicture& picture)
@@ -127,7 +177,14 @@ void MathTypesetter::deliver(const MathRequest& request, const MathSvg& svg, con
     _svgs.insert(
         mathTypesetterSvgKey(request.tex, request.display), new MathSvg(svg), mathTypesetterKiB(svg.svg.size() * 2));
     _pictures.insert(key, new MathPicture(picture), mathTypesetterKiB(picture.image.sizeInBytes()));
-    _pending.remove(key);
+    for (const QObject* owner : _pending.take(key).owners) {
+        if (const auto keys = _keysOf.find(owner); keys != _keysOf.end()) {
+            keys->remove(key);
+            if (keys->isEmpty()) {
+                _keysOf.erase(keys);
+            }
+        }
+    }
     emit mathReady(key, picture);
     if (_pending.isEmpty()) {
         emit idle();

@@ -11,7 +11,10 @@ namespace kestrine {
 namespace {
 
 constexpr auto kMathWorkerMathUnavailable = "公式引擎不可用";
-constexpr auto kMathWorkerTooSlow = "公式太复杂，按原文显示";
+// Beside a formula the engine could not typeset, shown as its source: whatever the engine said (a TeX
+// error, a script error such as a stack too deep for a nested formula, the time limit) is its own
+// English, never shown.
+constexpr auto kMathWorkerNotTypeset = "公式太复杂，按原文显示";
 
 std::chrono::nanoseconds mathWorkerClock(clockid_t clock)
 {
@@ -46,14 +49,30 @@ MathWorker::~MathWorker()
     }
 }
 
-void MathWorker::post(const MathRequest& request, Answer answer)
+void MathWorker::post(const MathRequest& request, MathLane lane, Answer answer)
 {
     std::lock_guard lock(_mutex);
-    _queue.emplace_back(request, std::move(answer));
+    _lanes[lane].emplace_back(request, std::move(answer));
     if (!_drainPosted) {
         _drainPosted = true;
         QMetaObject::invokeMethod(this, &MathWorker::drain, Qt::QueuedConnection);
     }
+}
+
+std::vector<MathRequest> MathWorker::drop(MathLane lane)
+{
+    std::vector<MathRequest> dropped;
+    std::lock_guard lock(_mutex);
+    const auto queued = _lanes.find(lane);
+    if (queued == _lanes.end()) {
+        return dropped;
+    }
+    dropped.reserve(queued->second.size());
+    for (const auto& [request, answer] : queued->second) {
+        dropped.push_back(request);
+    }
+    _lanes.erase(queued);
+    return dropped;
 }
 
 void MathWorker::stop()
@@ -81,12 +100,21 @@ void MathWorker::drain()
         std::pair<MathRequest, Answer> job;
         {
             std::lock_guard lock(_mutex);
-            if (_queue.empty() || stopped()) {
+            if (_lanes.empty() || stopped()) {
                 _drainPosted = false;
                 break;
             }
-            job = std::move(_queue.front());
-            _queue.pop_front();
+            // The next lane after the one served last, round.
+            auto lane = _lanes.upper_bound(_lastLane);
+            if (lane == _lanes.end()) {
+                lane = _lanes.begin();
+            }
+            _lastLane = lane->first;
+            job = std::move(lane->second.front());
+            lane->second.pop_front();
+            if (lane->second.empty()) {
+                _lanes.erase(lane);
+            }
         }
         const MathSvg svg = typeset(job.first.tex, job.first.display);
         job.second(job.first, svg, drawMathPicture(svg, job.first));
@@ -115,14 +143,17 @@ MathSvg MathWorker::typeset(const QString& tex, bool display)
     if (!engine) {
         return { .svg = {}, .error = QString::fromUtf8(kMathWorkerMathUnavailable) };
     }
-    const MathSvg interrupted { .svg = {}, .error = QString::fromUtf8(kMathWorkerTooSlow), .asSource = true };
+    const MathSvg asSource { .svg = {}, .error = QString::fromUtf8(kMathWorkerNotTypeset), .asSource = true };
     if (!arm()) {
-        return interrupted;
+        return asSource;
     }
     emit typesetting(tex);
     const std::optional<MathSvg> svg = engine->typeset(tex, display);
     disarm();
-    return svg.value_or(interrupted);
+    if (!svg || !svg->error.isEmpty()) {
+        return asSource;
+    }
+    return *svg;
 }
 
 bool MathWorker::arm()

@@ -10,9 +10,11 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kestrine {
 
@@ -25,9 +27,13 @@ class MathScriptEngine;
 // milliseconds.
 inline constexpr std::chrono::milliseconds kMathWorkerTimeLimit { 2000 };
 
+// Whose formulas a request is among (a document's, see MathTypesetter): the worker takes the lanes
+// in turns, so no one lane's slow formulas hold another's. 0 is nobody's.
+using MathLane = quintptr;
+
 // The worker thread of the markdown renderer's script engine: MathJax's engine (a module library,
 // loaded with the first formula) is made and used on this worker's thread only (an engine must
-// stay on its thread). The methods other than post() and stop() run on that thread.
+// stay on its thread). The methods other than post(), drop() and stop() run on that thread.
 class MathWorker final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MathWorker)
@@ -38,12 +44,16 @@ public:
 
     using Answer = std::function<void(const MathRequest&, const MathSvg&, const MathPicture&)>;
 
-    // From any thread: queues a formula; `answer` is called on the worker thread once it is typeset
-    // and drawn. Requests are answered in order.
-    void post(const MathRequest& request, Answer answer);
+    // From any thread: queues a formula in `lane`; `answer` is called on the worker thread once it is
+    // typeset and drawn. The requests of a lane are answered in order, one of each lane in turn.
+    void post(const MathRequest& request, MathLane lane, Answer answer);
+    void post(const MathRequest& request, Answer answer) { post(request, 0, std::move(answer)); }
+    // From any thread: the requests of `lane` still queued are dropped (not the one being typeset),
+    // and handed back.
+    std::vector<MathRequest> drop(MathLane lane);
 
-    // On the worker thread: TeX to MathJax's SVG, or the TeX error text; a formula that used up the
-    // time limit comes back to be shown as its source.
+    // On the worker thread: TeX to MathJax's SVG. A formula the engine fails on (a TeX error, a
+    // script error, the time limit) comes back to be shown as its source, with a sentence of ours.
     MathSvg typeset(const QString& tex, bool display);
 
     // From any thread: the formula being typeset (or MathJax's start-up) is interrupted, and no other
@@ -70,7 +80,9 @@ private:
     std::unique_ptr<MathScriptEngine> _engine;
     bool _engineTried = false;
     std::mutex _mutex;
-    std::deque<std::pair<MathRequest, Answer>> _queue;
+    // The queued requests of each lane, and the lane served last.
+    std::map<MathLane, std::deque<std::pair<MathRequest, Answer>>> _lanes;
+    MathLane _lastLane = 0;
     bool _drainPosted = false;
     bool _draining = false;
 

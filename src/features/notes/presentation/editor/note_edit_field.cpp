@@ -1,7 +1,9 @@
 #include "features/notes/presentation/editor/note_edit_field.h"
 
+#include "core/text/shown_breaks.h"
 #include "features/notes/presentation/editor/note_editor_style.h"
 #include "features/notes/presentation/editor/note_marker_card_object.h"
+#include "shared/widgets/caret_block_cache.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -47,6 +49,54 @@ QTextCharFormat noteEditRunFormat(const NoteDisplayRun& run)
     return format;
 }
 
+// The displayed position where Qt's word movement from `at` ends in `display`: back to the start of
+// the word before it, or on past the word after it; over a paragraph break at a paragraph's edge.
+// Qt's own movement in the document stops at every shown break and cut. The words are found in a
+// stretch around `at` that grows until it holds the word, so a key costs about the word.
+int noteWordBoundary(const QString& display, int at, bool back)
+{
+    const qsizetype size = display.size();
+    if (back ? at <= 0 : at >= size) {
+        return at;
+    }
+    if (startsShownBlock(display[back ? at - 1 : at])) {
+        return back ? at - 1 : at + 1;
+    }
+    // What is read past the word's end, for the rules that look at the next characters.
+    constexpr qsizetype kContext = 64;
+    for (qsizetype reach = 256;; reach *= 4) {
+        qsizetype from = std::max<qsizetype>(0, at - (back ? reach : kContext));
+        qsizetype to = std::min(size, at + (back ? kContext : reach));
+        bool fromEdge = from == 0;
+        bool toEdge = to == size;
+        for (qsizetype i = at; i > from; --i) {
+            if (startsShownBlock(display[i - 1])) {
+                from = i;
+                fromEdge = true;
+                break;
+            }
+        }
+        for (qsizetype i = at; i < to; ++i) {
+            if (startsShownBlock(display[i])) {
+                to = i;
+                toEdge = true;
+                break;
+            }
+        }
+        const QTextLayout words(display.sliced(from, to - from));
+        const int offset = int(at - from);
+        const int found = back ? words.previousCursorPosition(offset, QTextLayout::SkipWords)
+                               : words.nextCursorPosition(offset, QTextLayout::SkipWords);
+        if (back ? found > 0 || fromEdge : found < to - from || toEdge) {
+            return int(from + found);
+        }
+    }
+}
+
+// How much of the note's paragraph the input method sees on each side of the caret: what one shown
+// block holds, as it saw before.
+constexpr qsizetype kNoteSurroundingReach = kLongestShownBlock / 2;
+
 } // namespace
 
 NoteEditField::NoteEditField(QWidget* parent)
@@ -59,6 +109,7 @@ NoteEditField::NoteEditField(QWidget* parent)
     setPlaceholderText(kNoteEditFieldHint);
     setCursorWidth(editor_style::kCursorWidth);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    keepCaretBlockShaped(this);
     // Without the focus the selection is not drawn, so a kept selection shows in its own colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
@@ -354,6 +405,22 @@ void NoteEditField::deleteByMove(int move)
     }
 }
 
+void NoteEditField::deleteWord(bool back)
+{
+    const QTextCursor cursor = textCursor();
+    _typingRun = false;
+    if (cursor.hasSelection()) {
+        replaceDisplayed(
+            _breaks.toDisplay(cursor.selectionStart()), _breaks.toDisplay(cursor.selectionEnd()), QString());
+        return;
+    }
+    const int at = _breaks.toDisplay(cursor.position());
+    const int to = noteWordBoundary(_map.displayText(), at, back);
+    if (to != at) {
+        replaceDisplayed(std::min(at, to), std::max(at, to), QString());
+    }
+}
+
 void NoteEditField::keyPressEvent(QKeyEvent* event)
 {
     if (isReadOnly()) {
@@ -377,22 +444,15 @@ void NoteEditField::keyPressEvent(QKeyEvent* event)
         }
     } else if (event == QKeySequence::Paste) {
         paste();
+    } else if (event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfWord) {
+        // Before the plain keys: Ctrl+Backspace is a Backspace too.
+        deleteWord(event == QKeySequence::DeleteStartOfWord);
     } else if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) {
         if (cursor.hasSelection()) {
             _typingRun = false;
             replaceSelection(QString());
         } else {
             deleteByMove(event->key() == Qt::Key_Backspace ? -1 : 1);
-        }
-    } else if (event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfWord) {
-        QTextCursor moved = cursor;
-        moved.movePosition(
-            event == QKeySequence::DeleteStartOfWord ? QTextCursor::PreviousWord : QTextCursor::EndOfWord,
-            QTextCursor::KeepAnchor);
-        if (moved.hasSelection()) {
-            _typingRun = false;
-            replaceDisplayed(
-                _breaks.toDisplay(moved.selectionStart()), _breaks.toDisplay(moved.selectionEnd()), QString());
         }
     } else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator) {
         replaceSelection(QStringLiteral("\n"));
@@ -430,6 +490,59 @@ void NoteEditField::inputMethodEvent(QInputMethodEvent* event)
             event->commitString());
     }
     event->accept();
+}
+
+QVariant NoteEditField::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImAbsolutePosition:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+        break;
+    default:
+        return QTextEdit::inputMethodQuery(query);
+    }
+    const QTextCursor cursor = textCursor();
+    const int caret = _map.toNote(_breaks.toDisplay(cursor.position()));
+    const int anchor = _map.toNote(_breaks.toDisplay(cursor.anchor()));
+    const QStringView text(_noteText);
+    const auto paragraphEnd = [](QChar c) { return startsShownBlock(c); };
+    // The caret's paragraph of the note, as far as the reach goes on either side, never splitting a
+    // surrogate pair.
+    qsizetype from = caret;
+    while (from > 0 && caret - from < kNoteSurroundingReach && !paragraphEnd(text[from - 1])) {
+        --from;
+    }
+    if (from < caret && text[from].isLowSurrogate()) {
+        ++from;
+    }
+    qsizetype to = caret;
+    while (to < text.size() && to - caret < kNoteSurroundingReach && !paragraphEnd(text[to])) {
+        ++to;
+    }
+    if (to > caret && text[to - 1].isHighSurrogate()) {
+        --to;
+    }
+    switch (query) {
+    case Qt::ImSurroundingText:
+        return text.sliced(from, to - from).toString();
+    case Qt::ImCursorPosition:
+        return int(caret - from);
+    case Qt::ImAnchorPosition:
+        return int(anchor - from);
+    case Qt::ImAbsolutePosition:
+        return caret;
+    case Qt::ImCurrentSelection:
+        return text.sliced(std::min(caret, anchor), std::abs(caret - anchor)).toString();
+    case Qt::ImTextBeforeCursor:
+        return text.sliced(from, caret - from).toString();
+    default:
+        return text.sliced(caret, to - caret).toString();
+    }
 }
 
 bool NoteEditField::canInsertFromMimeData(const QMimeData* source) const

@@ -49,6 +49,8 @@ public:
     void setFrozenSelection(bool frozen, std::optional<std::pair<int, int>> range);
 
     const NoteDisplayMap& displayMap() const { return _map; }
+    // Where the document holds shown breaks and cuts, by displayed position.
+    const NoteShownBreaks& shownBreaks() const { return _breaks; }
     // Changes the note text as replacing displayed [start, end) by `text` would.
     void replaceDisplayed(int start, int end, const QString& text);
     bool canUndo() const { return !_undo.empty(); }
@@ -70,6 +72,9 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    // The input method sees the note's text around the caret, as the learner wrote it: never the
+    // shown breaks or the blocks a long paragraph is shown in.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -99,6 +104,9 @@ private:
     void applyBlockFormat();
     void updateFrozen();
     void deleteByMove(int move);
+    // Deletes from the caret to the start of the word before it (`back`) or past the word after it,
+    // as Qt finds words in the displayed text: the shown breaks and cuts are no word boundaries.
+    void deleteWord(bool back);
     // Moves the caret off a place right before a shown break (`before`: where it was, -1 when it
     // did not move by a key).
     void keepCaretOffBreaks(int before);

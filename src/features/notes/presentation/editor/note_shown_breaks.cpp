@@ -3,6 +3,7 @@
 #include "core/text/shown_breaks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace kestrine {
@@ -58,38 +59,55 @@ void noteWidenToDifferences(const std::vector<int>& old, const std::vector<int>&
     }
 }
 
-// The entries of `list` within [paragraphStart, paragraphEnd - delta) of the text before a change of
-// displayed [start, oldEnd) to [start, oldEnd + delta), in the positions after it; those inside the
-// changed text left out.
-std::vector<int> noteKeptAround(
-    const std::vector<int>& list, int paragraphStart, int paragraphEnd, int start, int oldEnd, int delta)
+// `list` in the positions after displayed [start, oldEnd) became [start, oldEnd + delta): the entries
+// inside the changed text left out, those after it moved.
+std::vector<int> noteShifted(const std::vector<int>& list, int start, int oldEnd, int delta)
 {
-    std::vector<int> kept;
-    for (auto it = std::lower_bound(list.cbegin(), list.cend(), paragraphStart);
-         it != list.cend() && *it < paragraphEnd - delta; ++it) {
-        if (*it < start) {
-            kept.push_back(*it);
-        } else if (*it >= oldEnd) {
-            kept.push_back(*it + delta);
-        }
+    std::vector<int> shifted;
+    shifted.reserve(list.size());
+    const auto changed = std::lower_bound(list.cbegin(), list.cend(), start);
+    shifted.insert(shifted.end(), list.cbegin(), changed);
+    for (auto it = std::lower_bound(changed, list.cend(), oldEnd); it != list.cend(); ++it) {
+        shifted.push_back(*it + delta);
     }
-    return kept;
+    return shifted;
 }
 
-// `list` with its entries in [paragraphStart, paragraphEnd - delta) (positions before the change)
-// replaced by `fresh`, and those after shifted by `delta`.
+// `list` with its entries in [from, to) replaced by `fresh` (ascending, inside it).
+std::vector<int> noteReplaced(const std::vector<int>& list, const std::vector<int>& fresh, int from, int to)
+{
+    std::vector<int> replaced;
+    replaced.reserve(list.size() + fresh.size());
+    const auto first = std::lower_bound(list.cbegin(), list.cend(), from);
+    replaced.insert(replaced.end(), list.cbegin(), first);
+    replaced.insert(replaced.end(), fresh.cbegin(), fresh.cend());
+    replaced.insert(replaced.end(), std::lower_bound(first, list.cend(), to), list.cend());
+    return replaced;
+}
+
+// `list` with its entries in [from, oldTo) (positions before a change) replaced by `fresh`, and those
+// after moved by `delta`.
 std::vector<int> noteSpliced(
-    const std::vector<int>& list, const std::vector<int>& fresh, int paragraphStart, int paragraphEnd, int delta)
+    const std::vector<int>& list, const std::vector<int>& fresh, int from, int oldTo, int delta)
 {
     std::vector<int> spliced;
     spliced.reserve(list.size() + fresh.size());
-    const auto first = std::lower_bound(list.cbegin(), list.cend(), paragraphStart);
+    const auto first = std::lower_bound(list.cbegin(), list.cend(), from);
     spliced.insert(spliced.end(), list.cbegin(), first);
     spliced.insert(spliced.end(), fresh.cbegin(), fresh.cend());
-    for (auto it = std::lower_bound(first, list.cend(), paragraphEnd - delta); it != list.cend(); ++it) {
+    for (auto it = std::lower_bound(first, list.cend(), oldTo); it != list.cend(); ++it) {
         spliced.push_back(*it + delta);
     }
     return spliced;
+}
+
+// The ascending union of two ascending lists.
+std::vector<int> noteMerged(const std::vector<int>& a, const std::vector<int>& b)
+{
+    std::vector<int> merged;
+    merged.reserve(a.size() + b.size());
+    std::set_union(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(merged));
+    return merged;
 }
 
 } // namespace
@@ -161,28 +179,84 @@ NoteShownBreaks::Change NoteShownBreaks::update(QStringView display, int start, 
 {
     const int delta = newEnd - oldEnd;
     const int size = int(display.size());
-    const int paragraphStart = int(display.sliced(0, start).lastIndexOf(QLatin1Char('\n'))) + 1;
-    const qsizetype next = display.indexOf(QLatin1Char('\n'), newEnd);
-    const int paragraphEnd = next < 0 ? size : int(next);
 
-    // The paragraph's breaks and cuts before the change, in the new text's positions, against those
-    // of the paragraph now; the displayed stretch to show again covers the change and every one that
-    // differs.
+    // The block the change lands in, between the cuts around it (or line breaks).
+    const auto cutAfterChange = std::lower_bound(_cuts.cbegin(), _cuts.cend(), oldEnd);
+    const auto cutAtChange = std::lower_bound(_cuts.cbegin(), _cuts.cend(), start);
+    const int cutBefore = cutAtChange == _cuts.cbegin() ? 0 : *(cutAtChange - 1);
+    const int cutAfter = cutAfterChange == _cuts.cend() ? size : *cutAfterChange + delta;
+    const qsizetype lineStart = display.sliced(cutBefore, start - cutBefore).lastIndexOf(QLatin1Char('\n'));
+    const int blockFrom = lineStart < 0 ? cutBefore : cutBefore + int(lineStart) + 1;
+    const qsizetype lineEnd = display.sliced(newEnd, cutAfter - newEnd).indexOf(QLatin1Char('\n'));
+    const int blockTo = lineEnd < 0 ? cutAfter : newEnd + int(lineEnd);
+
+    // The zero-width breaks: those farther than kLongestUnbrokenRun from the change stay with the
+    // characters they stood before, so a key moves none of a long run's other breaks; those near it
+    // are placed anew, on the runs found in a window wide enough to tell whether a run near the
+    // change is longer than kLongestUnbrokenRun. Where old and new breaks meet, two stand at most a
+    // few graphemes closer than elsewhere, or a stretch of a run that was short goes without breaks
+    // for at most kLongestUnbrokenRun units.
+    const int near = int(kLongestUnbrokenRun);
+    const int context = int(kLongestUnbrokenRun) + 64;
+    const int nearFrom = std::max(0, start - near);
+    const int nearTo = std::min(size, newEnd + near);
+    const int seenFrom = std::max(0, nearFrom - context);
+    const int seenTo = std::min(size, nearTo + context);
     std::vector<int> fresh;
-    std::vector<int> freshCuts;
-    noteBreaksOf(display, paragraphStart, paragraphEnd, fresh, freshCuts);
+    for (const ShownBreakRun& run : shownBreakRuns(display.sliced(seenFrom, seenTo - seenFrom))) {
+        for (const qsizetype at : run.breaks) {
+            const int position = seenFrom + int(at);
+            if (position >= nearFrom && position < nearTo) {
+                fresh.push_back(position);
+            }
+        }
+    }
+
+    // Only the entries of the stretch around the change and its block are looked at (a key costs
+    // what its neighbourhood costs, not the note's breaks), in the positions after the change.
+    const int regionFrom = std::min(nearFrom, blockFrom);
+    const int regionTo = std::max(nearTo, blockTo);
+    const auto local = [&](const std::vector<int>& list) {
+        const auto first = std::lower_bound(list.cbegin(), list.cend(), regionFrom);
+        const auto last = std::lower_bound(first, list.cend(), regionTo - delta);
+        return noteShifted(std::vector<int>(first, last), start, oldEnd, delta);
+    };
+    const std::vector<int> oldBreaks = local(_breaks);
+    const std::vector<int> oldCuts = local(_cuts);
+    std::vector<int> spaces;
+    std::set_difference(
+        oldBreaks.cbegin(), oldBreaks.cend(), oldCuts.cbegin(), oldCuts.cend(), std::back_inserter(spaces));
+    spaces = noteReplaced(spaces, fresh, nearFrom, nearTo);
+
+    // The cuts: the blocks around the change keep theirs; the block the change lands in is cut anew
+    // only once it grows past the longest block a cut leaves, so typing adds a block each few hundred
+    // characters at the most and moves no other cut.
+    std::vector<int> cuts = oldCuts;
+    if (blockTo - blockFrom > kLongestShownBlock + 2 * kLongestUnbrokenRun) {
+        std::vector<int> added;
+        qsizetype length = 0;
+        for (int i = blockFrom; i < blockTo; ++i) {
+            if (continuesShownBlock(length, display, i)) {
+                added.push_back(i);
+                length = 0;
+            }
+            length = startsShownBlock(display[i]) ? 0 : length + 1;
+        }
+        cuts = noteMerged(cuts, added);
+    }
+
+    // The stretch to show again covers the change and every break or cut that came, went or changed
+    // its kind.
+    const std::vector<int> breaks = noteMerged(spaces, cuts);
     int from = start;
     int to = newEnd;
-    noteWidenToDifferences(
-        noteKeptAround(_breaks, paragraphStart, paragraphEnd, start, oldEnd, delta), fresh, from, to);
-    noteWidenToDifferences(
-        noteKeptAround(_cuts, paragraphStart, paragraphEnd, start, oldEnd, delta), freshCuts, from, to);
+    noteWidenToDifferences(oldBreaks, breaks, from, to);
+    noteWidenToDifferences(oldCuts, cuts, from, to);
     Change change { .from = from, .oldTo = to - delta, .newTo = to, .documentFrom = 0, .documentTo = 0 };
     change.documentFrom = character(change.from);
     change.documentTo = character(change.oldTo);
-
-    _breaks = noteSpliced(_breaks, fresh, paragraphStart, paragraphEnd, delta);
-    _cuts = noteSpliced(_cuts, freshCuts, paragraphStart, paragraphEnd, delta);
+    _breaks = noteSpliced(_breaks, breaks, regionFrom, regionTo - delta, delta);
+    _cuts = noteSpliced(_cuts, cuts, regionFrom, regionTo - delta, delta);
     return change;
 }
 

@@ -414,8 +414,10 @@ std::optional<NotePreviewView::Paragraph> NotePreviewView::paragraphAt(QPoint vi
     if (!document()->documentLayout()->blockBoundingRect(block).contains(point)) {
         return std::nullopt;
     }
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    // A long paragraph goes on in blocks of its own: the press takes all of it.
+    const auto [first, last] = markdownParagraphBlocks(block);
+    QTextCursor cursor(first);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     const QString text = text::trim(markdownSelectionText(cursor));
     // An image card is no paragraph; a table (one object) is.
     const bool table = block.begin() != block.end()
@@ -423,7 +425,10 @@ std::optional<NotePreviewView::Paragraph> NotePreviewView::paragraphAt(QPoint vi
     if (text.isEmpty() || (block.text() == QString(QChar::ObjectReplacementCharacter) && !table)) {
         return std::nullopt;
     }
-    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    QRectF rect;
+    for (QTextBlock part = first; part.isValid() && part.position() <= last.position(); part = part.next()) {
+        rect |= document()->documentLayout()->blockBoundingRect(part);
+    }
     if (rect.width() <= 0 || rect.height() <= 0) {
         return std::nullopt;
     }
