@@ -4,6 +4,7 @@
 // longer shows.
 #include "markdown/markdown_fixture.h"
 #include "markdown/math_answers.h"
+#include "support/wait.h"
 
 #include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/math/math_picture.h"
@@ -111,9 +112,15 @@ TEST(MathApart, ThePictureKeptForAFormulaIsItsOwn)
 
     MathTypesetter& typesetter = MathTypesetter::instance();
     for (const QString& tex : { QStringLiteral("\\def\\frac#1#2{\\text{HIJACKED}} y_{7}"), frac }) {
-        QSignalSpy ready(&typesetter, &MathTypesetter::mathReady);
+        // Its own answer: formulas of earlier tests may still be answered meanwhile.
+        const QString key = MathTypesetter::mathKey(mathWorkerRequest(tex));
+        bool answered = false;
+        const QMetaObject::Connection ready = QObject::connect(&typesetter, &MathTypesetter::mathReady,
+            [&](const QString& readyKey) { answered = answered || readyKey == key; });
         typesetter.requestMath(mathWorkerRequest(tex));
-        ASSERT_TRUE(ready.wait(120000));
+        const bool arrived = waitUntil([&] { return answered; }, 120000);
+        QObject::disconnect(ready);
+        ASSERT_TRUE(arrived);
     }
     const auto kept = typesetter.cachedMath(mathWorkerRequest(frac));
     ASSERT_TRUE(kept.has_value());
