@@ -1,6 +1,7 @@
 // A long chapter is built a slice at a time: its beginning at once, the rest from the event loop,
 // with going to the end, scrolling, copying and leaving still right meanwhile.
 #include "home/book_reader_fixture.h"
+#include "support/png_bytes.h"
 #include "support/thread_time.h"
 
 #include "features/books/presentation/book_chapter_images.h"
@@ -11,10 +12,8 @@
 #include "shared/markdown/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -257,13 +256,7 @@ TEST_F(BookReaderBuildTest, ALongCodeBlockOrTableIsBuiltInSlicesToo)
 // height (a picture not come yet is a pixel high).
 TEST_F(BookReaderBuildTest, TheFirstLineInViewStaysWhilePicturesArriveAboveIt)
 {
-    QImage picture(300, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    stub.on("GET", "/uploads/p.png", [bytes = png.toStdString()](const StubRequest&) {
+    stub.on("GET", "/uploads/p.png", [bytes = pngBytes(300, 120).toStdString()](const StubRequest&) {
         return StubResponse { 200, bytes, "image/png", {} };
     });
     const std::shared_ptr<StubHold> held = stub.hold("GET", "/uploads/p.png");

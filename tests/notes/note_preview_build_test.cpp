@@ -55,7 +55,7 @@ class NotePreviewBuildTest : public NotePreviewTest {
 protected:
     NotePreviewBuildTest()
     {
-        fixture.writeAttachmentFile(QStringLiteral("long"), QStringLiteral("p.png"), previewPng(80, 40));
+        fixture.writeAttachmentFile(QStringLiteral("long"), QStringLiteral("p.png"), pngBytes(80, 40));
     }
 };
 

@@ -8,26 +8,14 @@
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/markdown/markdown_slice_builder.h"
+#include "support/png_bytes.h"
 #include "support/wait.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
-
-inline QByteArray previewPng(int width, int height, QColor color = Qt::darkCyan)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class NotePreviewTest : public ::testing::Test {
 protected:

@@ -74,7 +74,7 @@ TEST_F(NotePreviewTest, AdjacentCardsAndBlankTextBetween)
 
 TEST_F(NotePreviewTest, ImageLineInsideACardIsDrawnByTheCard)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n2"), QStringLiteral("in.png"), previewPng(40, 20));
+    fixture.writeAttachmentFile(QStringLiteral("n2"), QStringLiteral("in.png"), pngBytes(40, 20));
     show(QStringLiteral("n2"), QStringLiteral(":::card analysis\n![inside](in.png)\n:::\n![outside](in.png)"));
     const NotePreviewBuild& build = view->build();
     ASSERT_EQ(build.placements.size(), 3u);
@@ -253,7 +253,7 @@ TEST_F(NotePreviewTest, PressOnALongParagraphReportsAllOfIt)
 
 TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n5"), QStringLiteral("p.png"), previewPng(300, 150));
+    fixture.writeAttachmentFile(QStringLiteral("n5"), QStringLiteral("p.png"), pngBytes(300, 150));
     show(QStringLiteral("n5"),
         QStringLiteral("Intro\n:::card a\nx\n:::\n:::card b\ny\n:::\n![pic](p.png \"shape=rounded;w=0.5\")\n"));
     const NotePreviewBuild& build = view->build();
@@ -293,7 +293,7 @@ TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)
 
 TEST_F(NotePreviewTest, ImageCardHeaderButtonsNameTheirActions)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n6"), QStringLiteral("p.png"), previewPng(300, 150));
+    fixture.writeAttachmentFile(QStringLiteral("n6"), QStringLiteral("p.png"), pngBytes(300, 150));
     show(QStringLiteral("n6"), QStringLiteral("![pic](p.png)\n"));
     int image = -1;
     for (int i = 0; i < int(view->build().placements.size()); ++i) {
@@ -330,19 +330,19 @@ TEST_F(NotePreviewTest, ImageSourcesFollowTheStorageRootRule)
     const QString inside = fixture.notesFolder() + QStringLiteral("/inside.png");
     QFile file(inside);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(previewPng(10, 10));
+    file.write(pngBytes(10, 10));
     file.close();
     QTemporaryDir outsideDir;
     const QString outside = outsideDir.path() + QStringLiteral("/secret.png");
     QFile secret(outside);
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write(previewPng(10, 10));
+    secret.write(pngBytes(10, 10));
     secret.close();
     // A link inside the root that points outside it is outside too.
     ASSERT_TRUE(QFile::link(outside, fixture.notesFolder() + QStringLiteral("/link.png")));
     QDir().mkpath(outsideDir.path() + QStringLiteral("/uploads"));
     QFile::copy(outside, outsideDir.path() + QStringLiteral("/uploads/u.png"));
-    const std::string png = previewPng(12, 8).toStdString();
+    const std::string png = pngBytes(12, 8).toStdString();
     const QString uploadsPath = outsideDir.path() + QStringLiteral("/uploads/u.png");
     fixture.stub.on("GET", uploadsPath.toStdString(), [png](const StubRequest&) {
         return StubResponse { 200, png, "image/png", {} };
@@ -368,7 +368,7 @@ TEST_F(NotePreviewTest, AttachmentsMissingUnreadableAndOverTheCap)
 {
     fixture.writeAttachmentFile(QStringLiteral("n7"), QStringLiteral("bad.png"), QByteArray("not a picture"));
     // A PNG header claiming 100 000 × 100 000 pixels: refused before decoding.
-    QByteArray huge = previewPng(1, 1);
+    QByteArray huge = pngBytes(1, 1);
     huge[16] = 0;
     huge[17] = 1;
     huge[18] = char(0x86);
@@ -386,7 +386,7 @@ TEST_F(NotePreviewTest, AttachmentsMissingUnreadableAndOverTheCap)
 
 TEST_F(NotePreviewTest, CroppedBlockUsesTheSizeCache)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n8"), QStringLiteral("c.png"), previewPng(400, 300));
+    fixture.writeAttachmentFile(QStringLiteral("n8"), QStringLiteral("c.png"), pngBytes(400, 300));
     show(QStringLiteral("n8"),
         QStringLiteral("![c](c.png \"crop=0,0,1,0.5\")\n![w](https://127.0.0.1:1/x.png \"crop=0,0,1,0.5\")"));
     const NoteImagePicture picture = view->images()->picture(QStringLiteral("c.png"), true);
@@ -402,7 +402,7 @@ TEST_F(NotePreviewTest, CroppedBlockUsesTheSizeCache)
 
 TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n9"), QStringLiteral("s.png"), previewPng(80, 40));
+    fixture.writeAttachmentFile(QStringLiteral("n9"), QStringLiteral("s.png"), pngBytes(80, 40));
     NoteImageEditorSheet sheet(fixture.container.get(), QStringLiteral("n9"), QStringLiteral("s.png"),
         QStringLiteral("alt"), NoteImageStyle::parse(QStringLiteral("shape=capsule;r=30")));
     QSignalSpy read(&sheet, &NoteImageEditorSheet::bytesRead);
@@ -429,7 +429,7 @@ TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
 
 TEST_F(NotePreviewTest, CropperOneToOneOnAWideImageGivesTheWholeImage)
 {
-    NoteImageCropperSheet sheet(previewPng(800, 400), QSize(800, 400), std::nullopt);
+    NoteImageCropperSheet sheet(pngBytes(800, 400), QSize(800, 400), std::nullopt);
     sheet.resize(400, 600);
     sheet.show();
     EXPECT_TRUE(sheet.aspectButton(0)->isChecked());
