@@ -234,4 +234,36 @@ TEST_F(NotePreviewBuildTest, TheFirstLineInViewStaysWhileFormulasAnswersArriveAb
         view->verticalScrollBar()->value(), 2);
 }
 
+TEST_F(NotePreviewBuildTest, ALongTableIsBuiltInBandsAcrossSlicesAndCopiesAsOneBuildGivesIt)
+{
+    QString text = QStringLiteral("| word | meaning | example |\n|---|---|---|\n");
+    for (int i = 0; text.size() < 96 * 1024; ++i) {
+        text += QStringLiteral("| word%1 | a meaning of it | an example of row %1 |\n").arg(i);
+    }
+    text += QStringLiteral("\nThe very end.\n");
+    // Opened again while its slices come, then whole: each build starts from a clean document.
+    for (int open = 0; open < 2; ++open) {
+        QSignalSpy slices(view->builder(), &MarkdownSliceBuilder::built);
+        view->setNote(QStringLiteral("table"), text);
+        ASSERT_TRUE(waitUntil([&] { return slices.size() >= 2; }));
+    }
+    waitBuilt();
+    int bands = 0;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        bands += block.text() == QString(QChar::ObjectReplacementCharacter) ? 1 : 0;
+    }
+    EXPECT_GT(bands, 8);
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    view->copy();
+    QTextDocument whole;
+    NotePreviewSlices::Input input;
+    input.text = text;
+    input.fontSize = view->fontSize();
+    NotePreviewBuilder(view->images()).build(whole, input);
+    QTextCursor all(&whole);
+    all.select(QTextCursor::Document);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), markdownSelectionText(all));
+    view->grab();
+}
+
 } // namespace

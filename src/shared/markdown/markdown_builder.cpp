@@ -544,16 +544,6 @@ bool MarkdownBuilder::continueTable(qsizetype budget)
         }
         return bytes;
     };
-    if (_tablesInSlices && bands > 1 && pending.measured < rows) {
-        // Its cells measured first, as its layout will: the bands can then be laid out one by one.
-        int to = pending.measured;
-        for (qsizetype bytes = 0; to < rows && (to == pending.measured || bytes < budget); ++to) {
-            bytes += rowBytes(to);
-        }
-        MarkdownTableObject::measure(*model, _cursor.document(), _cursor.position(), to);
-        pending.measured = to;
-        return true;
-    }
     const QTextTableFormat tableFormat = _formats.table(1);
     if (pending.band == 0) {
         pending.framed = takeFramePlace();

@@ -48,14 +48,14 @@ public:
     bool isStreamingCode() const { return _capture == Capture::StreamedCode; }
     bool atCodeLineEnd() const { return isStreamingCode() && _codeFeedHeld; }
 
-    // A build in slices: a long table (past kMarkdownTableBandRows rows) is measured a few rows a
-    // slice and then put in a few bands a slice (continueTable), where a whole build puts it in at
-    // once and Qt measures it when it lays the first band out.
+    // A build in slices: a long table (past kMarkdownTableBandRows rows) is put in a few bands a
+    // slice (continueTable), where a whole build puts it in at once; Qt measures it when it lays the
+    // first band out.
     void buildTablesInSlices() { _tablesInSlices = true; }
     // A table waits to go on (a build in slices calls continueTable before it plays more).
     bool continuesTable() const { return _pendingTable.has_value(); }
-    // Goes on with the table: measures, or puts in, about `budget` bytes of its cells' text (at least
-    // a row or a band). Returns whether more of it is left.
+    // Goes on with the table: puts in about `budget` bytes of its cells' text (at least a band).
+    // Returns whether more of it is left.
     bool continueTable(qsizetype budget);
 
     // How many times a long paragraph or code line went on in a block of its own so far
@@ -191,11 +191,10 @@ private:
     bool _replayingTable = false;
     // The free block at the cursor is the one a table object left after it.
     bool _freeAfterTable = false;
-    // A simple table read whole, going in: its cells, how many rows are measured, how many bands are
-    // in, and its frame (none past the frames one frame may hold).
+    // A simple table read whole, going in: its cells, how many bands are in, and its frame (none
+    // past the frames one frame may hold).
     struct PendingTable {
         std::shared_ptr<const MarkdownTableModel> model;
-        int measured = 0;
         int band = 0;
         bool framed = false;
         QTextFrame* frame = nullptr;

@@ -14,9 +14,8 @@
 
 namespace kestrine {
 
-// Laid-out cells of a table at one available width, measured a run of rows at a time (a table
-// built in slices is measured across them), then shared out, then each row laid out at its columns'
-// widths when a band of rows that holds it is first laid out.
+// Laid-out cells of a table at one available width: every row measured, the width shared out, then
+// each row laid out at its columns' widths when a band of rows that holds it is first laid out.
 struct MarkdownTableGeometry {
     qreal available = -1;
     QFont font;
@@ -391,16 +390,6 @@ QTextCharFormat MarkdownTableObject::format(
 MarkdownTablePointer MarkdownTableObject::tableOf(const QTextFormat& format)
 {
     return format.property(kMarkdownTableProperty).value<MarkdownTablePointer>();
-}
-
-void MarkdownTableObject::measure(const MarkdownTableModel& table, QTextDocument* document, int position, int rows)
-{
-    const qreal available = markdownTableAvailable(document, position);
-    const QFont font = document->defaultFont();
-    if (!table.laidOut || table.laidOut->available != available || table.laidOut->font != font) {
-        table.laidOut = markdownTableStart(table, font, available);
-    }
-    markdownTableMeasure(table, *table.laidOut, rows);
 }
 
 QSizeF MarkdownTableObject::intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format)

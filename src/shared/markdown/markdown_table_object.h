@@ -72,9 +72,6 @@ public:
     static QTextCharFormat format(
         const QTextCharFormat& base, MarkdownTablePointer table, int position, int firstRow = 0, int endRow = -1);
     static MarkdownTablePointer tableOf(const QTextFormat& format);
-    // Measures the table's cells of the rows before `rows` for a table at `position`, as its layout
-    // will (a long table built in slices is measured a few rows a slice before its bands go in).
-    static void measure(const MarkdownTableModel& table, QTextDocument* document, int position, int rows);
 
     QSizeF intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format) override;
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int positionInDocument,
