@@ -7,7 +7,6 @@
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "shared/markdown/markdown_slice_builder.h"
-#include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/markdown_text.h"
 #include "shared/markdown/markdown_view.h"
 
@@ -207,29 +206,20 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
     }
 }
 
-TEST_F(BookReaderBuildTest, ALongCodeBlockOrTableIsBuiltInSlicesToo)
+TEST_F(BookReaderBuildTest, ALongCodeBlockIsBuiltInSlicesToo)
 {
     // Each built in one step before: a megabyte's fenced line took 336 ms.
     struct SlicedCase {
         const char* name;
         QString chapter;
-        int objects;
     };
-    QString rows;
-    for (int i = 0; i < 2000; ++i) {
-        rows += QStringLiteral("| word%1 | a meaning of it | an example of row %1 |\n").arg(i);
-    }
     const SlicedCase cases[] = {
         { "a code block of many lines",
             QStringLiteral("```\n") + QStringLiteral("int value = compute(first, second);\n").repeated(3000)
-                + QStringLiteral("```\n\nThe very end."),
-            0 },
+                + QStringLiteral("```\n\nThe very end.") },
         { "a code line",
-            QStringLiteral("```\n") + QString(120 * 1024, QLatin1Char('&')) + QStringLiteral("\n```\n\nThe very end."),
-            0 },
-        { "a long table",
-            QStringLiteral("| word | meaning | example |\n|---|---|---|\n") + rows + QStringLiteral("\nThe very end."),
-            (2001 + kMarkdownTableBandRows - 1) / kMarkdownTableBandRows },
+            QStringLiteral("```\n") + QString(120 * 1024, QLatin1Char('&'))
+                + QStringLiteral("\n```\n\nThe very end.") },
     };
     start(SessionSnapshot::local(), QSize(1280, 800));
     for (const SlicedCase& c : cases) {
@@ -243,11 +233,6 @@ TEST_F(BookReaderBuildTest, ALongCodeBlockOrTableIsBuiltInSlicesToo)
         ASSERT_TRUE(waitUntil([&] { return !chapterView->builder()->isBuilding(); }));
         EXPECT_GT(slices.size(), 8);
         EXPECT_EQ(chapterView->text()->toPlainText(), wholeBookChapter(c.chapter)->toPlainText());
-        int objects = 0;
-        for (QTextBlock block = chapterView->text()->document()->begin(); block.isValid(); block = block.next()) {
-            objects += block.text() == QString(QChar::ObjectReplacementCharacter) ? 1 : 0;
-        }
-        EXPECT_EQ(objects, c.objects);
         leaveReader();
     }
 }

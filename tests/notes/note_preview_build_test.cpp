@@ -64,8 +64,7 @@ TEST_F(NotePreviewBuildTest, TheFirstScreensShowAtOnceAndTheWholeNoteFollowsAsOn
     const QString text = longNote(false);
     QSignalSpy builds(view.get(), &NotePreviewView::rebuilt);
     view->setNote(QStringLiteral("long"), text);
-    // A long note's pieces are read on a worker: the first screens come with them, before any later
-    // slice.
+    // The first screens come with the open, before any later slice.
     ASSERT_TRUE(waitUntil([this] { return view->build().pieces > 0; }));
     ASSERT_TRUE(view->builder()->isBuilding());
     EXPECT_LT(view->build().complete, view->build().pieces / 4);
@@ -234,7 +233,7 @@ TEST_F(NotePreviewBuildTest, TheFirstLineInViewStaysWhileFormulasAnswersArriveAb
         view->verticalScrollBar()->value(), 2);
 }
 
-TEST_F(NotePreviewBuildTest, ALongTableIsBuiltInBandsAcrossSlicesAndCopiesAsOneBuildGivesIt)
+TEST_F(NotePreviewBuildTest, ALongTableOpenedAgainMidwayCopiesAsOneBuildGivesIt)
 {
     QString text = QStringLiteral("| word | meaning | example |\n|---|---|---|\n");
     for (int i = 0; text.size() < 96 * 1024; ++i) {
@@ -245,14 +244,9 @@ TEST_F(NotePreviewBuildTest, ALongTableIsBuiltInBandsAcrossSlicesAndCopiesAsOneB
     for (int open = 0; open < 2; ++open) {
         QSignalSpy slices(view->builder(), &MarkdownSliceBuilder::built);
         view->setNote(QStringLiteral("table"), text);
-        ASSERT_TRUE(waitUntil([&] { return slices.size() >= 2; }));
+        ASSERT_TRUE(waitUntil([&] { return slices.size() >= 1; }));
     }
     waitBuilt();
-    int bands = 0;
-    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-        bands += block.text() == QString(QChar::ObjectReplacementCharacter) ? 1 : 0;
-    }
-    EXPECT_GT(bands, 8);
     QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
     view->copy();
     QTextDocument whole;

@@ -21,7 +21,6 @@
 #include <md4c.h>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace kestrine {
@@ -525,75 +524,29 @@ void MarkdownBuilder::finishTable()
         = table->model(_spans.last(), _formats.tableHeaderText(), tableFormat.borderBrush().color(),
             tableFormat.cellPadding(), [this](int type, const QString& href) { return spanFormat(type, href); });
     MarkdownTableObject::registerOn(_cursor.document());
-    _pendingTable = PendingTable { .model = model };
-    if (!_tablesInSlices) {
-        while (continueTable(std::numeric_limits<qsizetype>::max() / 2)) { }
-    }
-}
-
-bool MarkdownBuilder::continueTable(qsizetype budget)
-{
-    PendingTable& pending = *_pendingTable;
-    const MarkdownTablePointer model = pending.model;
-    const int rows = int(model->rows.size());
-    const int bands = std::max(1, (rows + kMarkdownTableBandRows - 1) / kMarkdownTableBandRows);
-    const auto rowBytes = [&model](int row) {
-        qsizetype bytes = 0;
-        for (const MarkdownTableModel::Cell& cell : model->rows[row]) {
-            bytes += cell.text.size();
-        }
-        return bytes;
-    };
-    const QTextTableFormat tableFormat = _formats.table(1);
-    if (pending.band == 0) {
-        pending.framed = takeFramePlace();
-        if (pending.framed) {
-            // A table frame that holds the table's objects, with the margins of a QTextTable.
-            collapseFreeBlock();
-            QTextFrameFormat frameFormat;
-            frameFormat.setTopMargin(tableFormat.topMargin());
-            frameFormat.setBottomMargin(tableFormat.bottomMargin());
-            frameFormat.setBorder(0);
-            frameFormat.setPadding(0);
-            pending.frame = _cursor.insertFrame(frameFormat);
-            _cursor.setBlockFormat(QTextBlockFormat());
-            _cursor.setBlockCharFormat(_spans.last());
-        } else {
-            // Its objects in blocks of their own, with the table's margins.
-            QTextBlockFormat block;
-            block.setTopMargin(tableFormat.topMargin());
-            if (bands == 1) {
-                block.setBottomMargin(tableFormat.bottomMargin());
-            }
-            startBlock(block);
-        }
-    }
-    for (qsizetype bytes = 0; pending.band < bands && (bytes == 0 || bytes < budget); ++pending.band) {
-        const int first = pending.band * kMarkdownTableBandRows;
-        const int end = std::min(rows, first + kMarkdownTableBandRows);
-        if (pending.band > 0) {
-            QTextBlockFormat block;
-            if (!pending.framed && pending.band == bands - 1) {
-                block.setBottomMargin(tableFormat.bottomMargin());
-            }
-            _cursor.insertBlock(block, _spans.last());
-        }
+    if (!takeFramePlace()) {
+        // The table object in a block of its own, with the table's margins.
+        QTextBlockFormat block;
+        block.setTopMargin(tableFormat.topMargin());
+        block.setBottomMargin(tableFormat.bottomMargin());
+        startBlock(block);
         _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-            bands == 1 ? MarkdownTableObject::format(_spans.last(), model, _cursor.position())
-                       : MarkdownTableObject::format(_spans.last(), model, _cursor.position(), first, end));
-        for (int row = first; row < end; ++row) {
-            bytes += rowBytes(row) + 1;
-        }
+            MarkdownTableObject::format(_spans.last(), model, _cursor.position()));
+        return;
     }
-    if (pending.band < bands) {
-        return true;
-    }
-    if (pending.framed) {
-        leaveFrame(pending.frame);
-        _freeAfterTable = _reuseBlock;
-    }
-    _pendingTable.reset();
-    return false;
+    collapseFreeBlock();
+    QTextFrameFormat frameFormat;
+    frameFormat.setTopMargin(tableFormat.topMargin());
+    frameFormat.setBottomMargin(tableFormat.bottomMargin());
+    frameFormat.setBorder(0);
+    frameFormat.setPadding(0);
+    QTextFrame* frame = _cursor.insertFrame(frameFormat);
+    _cursor.setBlockFormat(QTextBlockFormat());
+    _cursor.setBlockCharFormat(_spans.last());
+    _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+        MarkdownTableObject::format(_spans.last(), model, _cursor.position()));
+    leaveFrame(frame);
+    _freeAfterTable = _reuseBlock;
 }
 
 void MarkdownBuilder::finishCode()

@@ -11,7 +11,6 @@
 #include <QTextCursor>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QTextList;
@@ -21,7 +20,6 @@ namespace kestrine {
 
 class MarkdownLiveUpdates;
 class MarkdownTableCapture;
-struct MarkdownTableModel;
 
 // Builds one markdown text into a document at a cursor, from md4c's callbacks. One builder per
 // render() call.
@@ -47,16 +45,6 @@ public:
     // there (the lines before are complete).
     bool isStreamingCode() const { return _capture == Capture::StreamedCode; }
     bool atCodeLineEnd() const { return isStreamingCode() && _codeFeedHeld; }
-
-    // A build in slices: a long table (past kMarkdownTableBandRows rows) is put in a few bands a
-    // slice (continueTable), where a whole build puts it in at once; Qt measures it when it lays the
-    // first band out.
-    void buildTablesInSlices() { _tablesInSlices = true; }
-    // A table waits to go on (a build in slices calls continueTable before it plays more).
-    bool continuesTable() const { return _pendingTable.has_value(); }
-    // Goes on with the table: puts in about `budget` bytes of its cells' text (at least a band).
-    // Returns whether more of it is left.
-    bool continueTable(qsizetype budget);
 
     // How many times a long paragraph or code line went on in a block of its own so far
     // (kMarkdownLongestBlock): every block before the cursor's is then complete.
@@ -191,16 +179,6 @@ private:
     bool _replayingTable = false;
     // The free block at the cursor is the one a table object left after it.
     bool _freeAfterTable = false;
-    // A simple table read whole, going in: its cells, how many bands are in, and its frame (none
-    // past the frames one frame may hold).
-    struct PendingTable {
-        std::shared_ptr<const MarkdownTableModel> model;
-        int band = 0;
-        bool framed = false;
-        QTextFrame* frame = nullptr;
-    };
-    std::optional<PendingTable> _pendingTable;
-    bool _tablesInSlices = false;
     int _continuedBlocks = 0;
 };
 

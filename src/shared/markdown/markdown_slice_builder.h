@@ -38,7 +38,7 @@ public:
     // Source bytes built in one turn of the event loop.
     static constexpr qsizetype kSliceBytes = 6 * 1024;
     // The most slices one call builds to fill the view: text that is long but adds little height
-    // (a long table's bands) goes on from the event loop.
+    // (a table still being measured) goes on from the event loop.
     static constexpr int kSlicesAtOnce = 8;
 
     explicit MarkdownSliceBuilder(QTextEdit* view);

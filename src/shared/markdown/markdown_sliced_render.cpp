@@ -374,7 +374,6 @@ void MarkdownSlicedRender::begin(const QTextCursor& cursor)
     _document = cursor.document();
     _cursor = cursor;
     _builder = std::make_unique<MarkdownBuilder>(_cursor, _options);
-    _builder->buildTablesInSlices();
     _depth = 0;
     _topLevelStart = 0;
     _bytesRead = 0;
@@ -394,23 +393,10 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
         _done = true;
         return false;
     }
-    const qsizetype budget = sliceBudget(budgetBytes, _bytesRead);
-    const qsizetype budgetEnd = _bytesRead + budget;
+    const qsizetype budgetEnd = _bytesRead + sliceBudget(budgetBytes, _bytesRead);
     bool stopped = false;
     _cursor.beginEditBlock();
-    while (true) {
-        // A long table goes in a slice's worth at a time (its text was read with its events).
-        if (_builder->continuesTable()) {
-            if (_builder->continueTable(budget) || (_bytesRead >= budgetEnd && _depth == 0)) {
-                stopped = true;
-                break;
-            }
-            continue;
-        }
-        const MarkdownEvent* event = _partial ? _partial : nextEvent();
-        if (!event) {
-            break;
-        }
+    while (const MarkdownEvent* event = _partial ? _partial : nextEvent()) {
         const int continued = _builder->continuedBlocks();
         play(*event);
         if (_bytesRead < budgetEnd) {

@@ -14,34 +14,19 @@
 
 namespace kestrine {
 
-// Laid-out cells of a table at one available width: every row measured, the width shared out, then
-// each row laid out at its columns' widths when a band of rows that holds it is first laid out.
+// Laid-out cells of a table at one available width.
 struct MarkdownTableGeometry {
     qreal available = -1;
     QFont font;
-    // The most a column can get, in 1/64 pixels.
-    qint64 widest = 0;
-    // Rows measured so far; for each of their cells, row after row: its text in pieces, one below
-    // the other (a long one is laid out a piece at a time, as a long paragraph goes on in blocks of
-    // its own), its own natural width, whether it is one line, and its height at the widest.
-    int measuredRows = 0;
-    std::vector<std::vector<std::unique_ptr<QTextLayout>>> cells;
-    QList<qreal> cellWidths;
-    QList<bool> oneLine;
-    QList<qreal> cellHeights;
-    // Per column: the natural width and the longest word.
-    QList<qreal> natural;
-    QList<qreal> minimum;
-    // Once every row is measured: the columns' widths (in 1/64 pixels and in pixels) and the table's.
-    bool shared = false;
-    QList<qint64> units;
     QList<qreal> widths;
-    qreal width = 0;
-    // Each row's height at its columns' widths (-1: not laid out yet), and where each cell's text
-    // starts within its column (a one-line cell keeps its first layout and is aligned here, as Qt
-    // aligns a line within its width).
     QList<qreal> heights;
+    // Row after row: each cell's text in pieces, one below the other (a long one is laid out a
+    // piece at a time, as a long paragraph goes on in blocks of its own).
+    std::vector<std::vector<std::unique_ptr<QTextLayout>>> cells;
+    // Where each cell's text starts within its column (a one-line cell keeps its first layout and
+    // is aligned here, as Qt aligns a line within its width).
     QList<qreal> offsets;
+    QSizeF size;
 };
 
 namespace {
@@ -163,35 +148,29 @@ std::vector<std::unique_ptr<QTextLayout>> markdownTableCellPieces(
     return pieces;
 }
 
-std::shared_ptr<MarkdownTableGeometry> markdownTableStart(
+std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
     const MarkdownTableModel& table, const QFont& font, qreal available)
 {
     auto geometry = std::make_shared<MarkdownTableGeometry>();
     geometry->available = available;
     geometry->font = font;
-    const qreal chrome = table.columns * markdownTableChrome(table) + kMarkdownTableOuter;
+    const int columns = table.columns;
+    const qreal chrome = columns * markdownTableChrome(table) + kMarkdownTableOuter;
     // The most a column can get: each cell is laid out at it first, which is its last layout when
     // its column gets it (a long cell in a column of its own), and tells its natural width where
     // that is less, or that it is more.
-    geometry->widest = qint64(std::floor((available - chrome) * 64));
-    geometry->natural = QList<qreal>(table.columns, 0);
-    geometry->minimum = QList<qreal>(table.columns, 0);
-    return geometry;
-}
-
-// Measures the rows before `toRow` not measured yet.
-void markdownTableMeasure(const MarkdownTableModel& table, MarkdownTableGeometry& geometry, int toRow)
-{
-    const int columns = table.columns;
-    const qint64 widest = geometry.widest;
-    const qreal available = geometry.available;
+    const qint64 widest = qint64(std::floor((available - chrome) * 64));
+    QList<qreal> natural(columns, 0);
+    QList<qreal> minimum(columns, 0);
+    // Each cell's own natural width, whether it is one line, and its height at the widest.
+    QList<qreal> cellWidths;
+    QList<bool> oneLine;
+    QList<qreal> cellHeights;
     const MarkdownTableModel::Cell empty;
-    const int rows = std::min<int>(toRow, int(table.rows.size()));
-    for (int rowIndex = geometry.measuredRows; rowIndex < rows; ++rowIndex) {
-        const QList<MarkdownTableModel::Cell>& row = table.rows[rowIndex];
+    for (const QList<MarkdownTableModel::Cell>& row : table.rows) {
         for (int column = 0; column < columns; ++column) {
             const MarkdownTableModel::Cell& cell = column < row.size() ? row[column] : empty;
-            auto pieces = markdownTableCellPieces(cell, markdownTableCellFont(cell.format, geometry.font));
+            auto pieces = markdownTableCellPieces(cell, markdownTableCellFont(cell.format, font));
             QTextOption option(Qt::AlignLeft);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             for (const std::unique_ptr<QTextLayout>& layout : pieces) {
@@ -230,33 +209,26 @@ void markdownTableMeasure(const MarkdownTableModel& table, MarkdownTableGeometry
                     height = -1;
                 }
             }
-            geometry.cellWidths.append(width);
-            geometry.oneLine.append(pieces.size() == 1 && pieces.front()->lineCount() == 1);
-            geometry.cellHeights.append(height);
-            geometry.natural[column] = std::max(geometry.natural[column], std::ceil(width));
-            geometry.minimum[column] = std::max(geometry.minimum[column], std::ceil(least));
-            geometry.cells.push_back(std::move(pieces));
+            cellWidths.append(width);
+            oneLine.append(pieces.size() == 1 && pieces.front()->lineCount() == 1);
+            cellHeights.append(height);
+            natural[column] = std::max(natural[column], std::ceil(width));
+            minimum[column] = std::max(minimum[column], std::ceil(least));
+            geometry->cells.push_back(std::move(pieces));
         }
     }
-    geometry.measuredRows = std::max(geometry.measuredRows, rows);
-}
-
-// Shares the width out as Qt shares out a table's: every column starts at its longest word, and
-// what is left goes to the columns in equal shares, none beyond its natural width (in Qt's 1/64
-// pixels).
-void markdownTableShare(const MarkdownTableModel& table, MarkdownTableGeometry& geometry)
-{
-    const int columns = table.columns;
+    // As Qt shares out a table's width: every column starts at its longest word, and what is left
+    // goes to the columns in equal shares, none beyond its natural width (in Qt's 1/64 pixels).
     QList<qint64> widths(columns, 0);
-    qint64 remaining = geometry.widest;
+    qint64 remaining = widest;
     for (int column = 0; column < columns; ++column) {
-        widths[column] = qint64(std::min(geometry.minimum[column], geometry.natural[column]) * 64);
+        widths[column] = qint64(std::min(minimum[column], natural[column]) * 64);
         remaining -= widths[column];
     }
     for (qint64 last = remaining; remaining > 0; last = remaining) {
         for (int column = 0; column < columns; ++column) {
             const qint64 share
-                = std::min(qint64(geometry.natural[column] * 64) - widths[column], remaining / (columns - column));
+                = std::min(qint64(natural[column] * 64) - widths[column], remaining / (columns - column));
             widths[column] += share;
             remaining -= share;
         }
@@ -264,48 +236,38 @@ void markdownTableShare(const MarkdownTableModel& table, MarkdownTableGeometry& 
             break;
         }
     }
-    geometry.units = widths;
-    geometry.widths.clear();
-    geometry.width = kMarkdownTableOuter;
+    geometry->widths.clear();
     for (qint64 width : std::as_const(widths)) {
-        geometry.widths.append(width / 64.0);
-        geometry.width += width / 64.0 + markdownTableChrome(table);
+        geometry->widths.append(width / 64.0);
     }
-    geometry.heights = QList<qreal>(table.rows.size(), -1);
-    geometry.offsets = QList<qreal>(table.rows.size() * columns, 0);
-    geometry.shared = true;
-}
-
-// Lays the rows of [from, to) out at their columns' widths, those not laid out yet.
-void markdownTableLayRows(const MarkdownTableModel& table, MarkdownTableGeometry& geometry, int from, int to)
-{
-    const int columns = table.columns;
-    for (int row = from; row < to; ++row) {
-        if (geometry.heights[row] >= 0) {
-            continue;
-        }
+    qreal width = kMarkdownTableOuter;
+    for (qreal column : std::as_const(geometry->widths)) {
+        width += column + markdownTableChrome(table);
+    }
+    qreal height = kMarkdownTableOuter;
+    for (qsizetype row = 0; row < table.rows.size(); ++row) {
         qreal rowHeight = 0;
         for (int column = 0; column < columns; ++column) {
-            const qsizetype index = qsizetype(row) * columns + column;
-            const std::vector<std::unique_ptr<QTextLayout>>& pieces = geometry.cells[size_t(index)];
+            const qsizetype index = row * columns + column;
+            const std::vector<std::unique_ptr<QTextLayout>>& pieces = geometry->cells[size_t(index)];
             const Qt::Alignment alignment
                 = column < table.rows[row].size() ? table.rows[row][column].alignment : Qt::AlignLeft;
-            const qint64 spare = geometry.units[column] - qRound64(geometry.cellWidths[index] * 64);
-            if (geometry.oneLine[index] && spare >= 0
+            const qint64 spare = widths[column] - qRound64(cellWidths[index] * 64);
+            if (oneLine[index] && spare >= 0
                 && (column >= table.rows[row].size() || markdownTablePlainCell(table.rows[row][column]))) {
                 // It stays one line: no second layout (shaping is most of the cost), only its place.
                 const QTextLine line = pieces.front()->lineAt(0);
                 rowHeight = std::max(rowHeight, std::ceil(line.ascent() + line.descent() + line.leading()));
-                geometry.offsets[index] = alignment & Qt::AlignRight ? spare / 64.0
-                    : alignment & Qt::AlignHCenter                   ? (spare / 2) / 64.0
-                                                                     : 0.0;
+                geometry->offsets.append(alignment & Qt::AlignRight ? spare / 64.0
+                        : alignment & Qt::AlignHCenter              ? (spare / 2) / 64.0
+                                                                    : 0.0);
                 continue;
             }
+            geometry->offsets.append(0);
             const bool left = !(alignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
-            if (left && geometry.cellHeights[index] >= 0
-                && geometry.units[column] == std::max<qint64>(geometry.widest, 64)) {
+            if (left && cellHeights[index] >= 0 && widths[column] == std::max<qint64>(widest, 64)) {
                 // Laid out at this width already.
-                rowHeight = std::max(rowHeight, geometry.cellHeights[index]);
+                rowHeight = std::max(rowHeight, cellHeights[index]);
                 continue;
             }
             QTextOption option(alignment);
@@ -313,46 +275,33 @@ void markdownTableLayRows(const MarkdownTableModel& table, MarkdownTableGeometry
             for (const std::unique_ptr<QTextLayout>& layout : pieces) {
                 layout->setTextOption(option);
             }
-            rowHeight = std::max(rowHeight, markdownTableLayCell(pieces, geometry.widths[column]));
+            rowHeight = std::max(rowHeight, markdownTableLayCell(pieces, geometry->widths[column]));
         }
-        geometry.heights[row] = rowHeight;
+        geometry->heights.append(rowHeight);
+        height += rowHeight + markdownTableChrome(table);
     }
+    geometry->size = QSizeF(width, height);
+    return geometry;
 }
 
-// The geometry of the table at `position` in the document, every row measured and shared out.
-MarkdownTableGeometry& markdownTableGeometry(const MarkdownTableModel& table, QTextDocument* document, int position)
+const MarkdownTableGeometry& markdownTableGeometry(
+    const MarkdownTableModel& table, QTextDocument* document, int position)
 {
     const qreal available = markdownTableAvailable(document, position);
     const QFont font = document->defaultFont();
     if (!table.laidOut || table.laidOut->available != available || table.laidOut->font != font) {
-        table.laidOut = markdownTableStart(table, font, available);
+        table.laidOut = markdownTableLayOut(table, font, available);
     }
-    MarkdownTableGeometry& geometry = *table.laidOut;
-    markdownTableMeasure(table, geometry, int(table.rows.size()));
-    if (!geometry.shared) {
-        markdownTableShare(table, geometry);
-    }
-    return geometry;
-}
-
-// The rows a table object shows: all of them, or its band's.
-std::pair<int, int> markdownTableRows(const MarkdownTableModel& table, const QTextFormat& format)
-{
-    const int rows = int(table.rows.size());
-    if (!format.hasProperty(kMarkdownTableFirstRowProperty)) {
-        return { 0, rows };
-    }
-    const int first = std::clamp(format.intProperty(kMarkdownTableFirstRowProperty), 0, rows);
-    return { first, std::clamp(format.intProperty(kMarkdownTableEndRowProperty), first, rows) };
+    return *table.laidOut;
 }
 
 } // namespace
 
-QString MarkdownTableModel::plainText(int first, int end) const
+QString MarkdownTableModel::plainText() const
 {
     QStringList cells;
-    for (int row = std::max(first, 0); row < std::min<int>(end < 0 ? int(rows.size()) : end, int(rows.size())); ++row) {
-        for (const Cell& cell : rows[row]) {
+    for (const QList<Cell>& row : rows) {
+        for (const Cell& cell : row) {
             cells.append(cell.text);
         }
     }
@@ -367,18 +316,11 @@ void MarkdownTableObject::registerOn(QTextDocument* document)
     document->documentLayout()->registerHandler(kObjectType, new MarkdownTableObject(document));
 }
 
-QTextCharFormat MarkdownTableObject::format(
-    const QTextCharFormat& base, MarkdownTablePointer table, int position, int firstRow, int endRow)
+QTextCharFormat MarkdownTableObject::format(const QTextCharFormat& base, MarkdownTablePointer table, int position)
 {
     QTextCharFormat format = base;
     format.setObjectType(kObjectType);
-    if (endRow >= 0) {
-        format.setProperty(kMarkdownSourceProperty, table->plainText(firstRow, endRow));
-        format.setProperty(kMarkdownTableFirstRowProperty, firstRow);
-        format.setProperty(kMarkdownTableEndRowProperty, endRow);
-    } else {
-        format.setProperty(kMarkdownSourceProperty, table->plainText());
-    }
+    format.setProperty(kMarkdownSourceProperty, table->plainText());
     // Its place: Qt's collection of formats finds a format by its hash, and a table's property is
     // hashed by its type alone, so tables of the same text would each be compared with every one
     // before (n tables: n² comparisons).
@@ -398,15 +340,7 @@ QSizeF MarkdownTableObject::intrinsicSize(QTextDocument* document, int positionI
     if (!table || table->columns <= 0) {
         return {};
     }
-    MarkdownTableGeometry& geometry = markdownTableGeometry(*table, document, positionInDocument);
-    const auto [first, end] = markdownTableRows(*table, format);
-    markdownTableLayRows(*table, geometry, first, end);
-    // The grid's outer pixels: one above the first row, the closing line and two below the last.
-    qreal height = (first == 0 ? 1 : 0) + (end == table->rows.size() ? 3 : 0);
-    for (int row = first; row < end; ++row) {
-        height += geometry.heights[row] + markdownTableChrome(*table);
-    }
-    return { geometry.width, height };
+    return markdownTableGeometry(*table, document, positionInDocument).size;
 }
 
 void MarkdownTableObject::drawObject(
@@ -416,45 +350,39 @@ void MarkdownTableObject::drawObject(
     if (!table || table->columns <= 0) {
         return;
     }
-    MarkdownTableGeometry& geometry = markdownTableGeometry(*table, document, positionInDocument);
-    const auto [first, end] = markdownTableRows(*table, format);
-    markdownTableLayRows(*table, geometry, first, end);
-    const bool last = end == table->rows.size();
+    const MarkdownTableGeometry& geometry = markdownTableGeometry(*table, document, positionInDocument);
     const qreal chrome = markdownTableChrome(*table);
     QList<qreal> xs { rect.left() + 1 };
     for (qreal width : geometry.widths) {
         xs.append(xs.last() + width + chrome);
     }
-    // The top of each row of the band, and where the next row (or the closing line) starts.
-    QList<qreal> ys { rect.top() + (first == 0 ? 1 : 0) };
-    for (int row = first; row < end; ++row) {
-        ys.append(ys.last() + geometry.heights[row] + chrome);
+    QList<qreal> ys { rect.top() + 1 };
+    for (qreal height : geometry.heights) {
+        ys.append(ys.last() + height + chrome);
     }
     painter->save();
     const QPen pen = painter->pen();
-    // A band of a long table meets the next band, which draws the line between them.
     for (qreal x : std::as_const(xs)) {
-        painter->fillRect(QRectF(x, ys.first(), 1, ys.last() - ys.first() + (last ? 1 : 0)), table->border);
+        painter->fillRect(QRectF(x, ys.first(), 1, ys.last() - ys.first() + 1), table->border);
     }
-    for (qsizetype i = 0; i < ys.size() - (last ? 0 : 1); ++i) {
-        painter->fillRect(QRectF(xs.first(), ys[i], xs.last() - xs.first() + 1, 1), table->border);
+    for (qreal y : std::as_const(ys)) {
+        painter->fillRect(QRectF(xs.first(), y, xs.last() - xs.first() + 1, 1), table->border);
     }
     // Only the lines in view: a long cell has thousands.
     const QRectF exposed = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
     // The text starts half a pixel into the padding, where Qt puts a collapsed cell's text.
     const qreal inset = table->padding + 1.5;
-    for (int row = first; row < end; ++row) {
+    for (qsizetype row = 0; row < geometry.heights.size(); ++row) {
         for (int column = 0; column < table->columns; ++column) {
-            if (column < table->rows[row].size()) {
+            if (row < table->rows.size() && column < table->rows[row].size()) {
                 // A plain cell's layout has no formats: it draws in the pen, the colour of its format.
                 const QBrush foreground = table->rows[row][column].format.foreground();
                 painter->setPen(foreground.style() == Qt::NoBrush ? pen : QPen(foreground.color()));
             }
-            const size_t index = size_t(row) * size_t(table->columns) + size_t(column);
+            const size_t index = size_t(row * table->columns + column);
             for (const std::unique_ptr<QTextLayout>& piece : geometry.cells[index]) {
-                piece->draw(painter,
-                    QPointF(xs[column] + inset + geometry.offsets[qsizetype(index)], ys[row - first] + inset), {},
-                    exposed);
+                piece->draw(painter, QPointF(xs[column] + inset + geometry.offsets[qsizetype(index)], ys[row] + inset),
+                    {}, exposed);
             }
         }
     }

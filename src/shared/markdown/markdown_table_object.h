@@ -19,14 +19,6 @@ struct MarkdownTableGeometry;
 constexpr int kMarkdownTableProperty = QTextFormat::UserProperty + 0x4D60;
 // Where a table object stands in its document, which its format's hash tells apart.
 constexpr int kMarkdownTablePositionProperty = QTextFormat::UserProperty + 0x4D61;
-// On a band of a long table: the first row it shows and the row after its last.
-constexpr int kMarkdownTableFirstRowProperty = QTextFormat::UserProperty + 0x4D62;
-constexpr int kMarkdownTableEndRowProperty = QTextFormat::UserProperty + 0x4D63;
-
-// A table of more rows than this is shown as bands of this many rows, one object each in a block of
-// its own, which meet as one table: Qt lays each out in a step of its own (one object took the
-// whole table's layout in one step, 150 ms for a megabyte of rows) and draws only those in view.
-inline constexpr int kMarkdownTableBandRows = 32;
 
 // A table whose cells hold only styled text (no links, pictures, formulas or line breaks).
 struct MarkdownTableModel {
@@ -45,9 +37,8 @@ struct MarkdownTableModel {
     // The last layout, for the width it was made for (drawing reuses what sizing made).
     mutable std::shared_ptr<MarkdownTableGeometry> laidOut;
 
-    // What a copy gives: each cell on a line of its own, row after row, as a copied QTextTable (of
-    // the rows [first, end); end -1: to the last).
-    QString plainText(int first = 0, int end = -1) const;
+    // What a copy gives: each cell on a line of its own, row after row, as a copied QTextTable.
+    QString plainText() const;
 };
 
 using MarkdownTablePointer = std::shared_ptr<const MarkdownTableModel>;
@@ -68,9 +59,8 @@ public:
     // Makes sure the document's layout draws tables (once per document).
     static void registerOn(QTextDocument* document);
     // The object's format on top of the text format around it, for the object inserted at
-    // `position`: the whole table, or the band of rows [firstRow, endRow).
-    static QTextCharFormat format(
-        const QTextCharFormat& base, MarkdownTablePointer table, int position, int firstRow = 0, int endRow = -1);
+    // `position`.
+    static QTextCharFormat format(const QTextCharFormat& base, MarkdownTablePointer table, int position);
     static MarkdownTablePointer tableOf(const QTextFormat& format);
 
     QSizeF intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format) override;

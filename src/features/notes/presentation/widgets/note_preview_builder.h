@@ -81,7 +81,7 @@ public:
     NotePreviewSlices(NotePreviewImages* images, QTextDocument& document, const Input& input, NotePreviewPieces pieces,
         NotePreviewBuild& build);
 
-    // Clears `document` and gives it the preview's look, for a note whose pieces are still read.
+    // Clears `document` and gives it the preview's look.
     static void prepare(QTextDocument& document, NotePreviewImages* images, double fontSize, qreal devicePixelRatio);
     ~NotePreviewSlices() override;
     Q_DISABLE_COPY_MOVE(NotePreviewSlices)

@@ -1,6 +1,5 @@
 #include "features/notes/presentation/widgets/note_preview_view.h"
 
-#include "core/async/run_on_worker.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/providers/providers.h"
 #include "core/text/text_util.h"
@@ -44,9 +43,6 @@ namespace {
 namespace style = note_preview_style;
 
 constexpr int kNotePreviewScrollMs = 500;
-// A note this long or shorter has its pieces read at once; a longer one on a worker, so that the
-// step that opens it does not grow with it.
-constexpr qsizetype kNotePreviewPiecesAtOnce = 64 * 1024;
 const QString kPreviewImageViewTip = QStringLiteral("查看大图");
 const QString kPreviewImageEditTip = QStringLiteral("编辑样式");
 const QString kPreviewImageDeleteTip = QStringLiteral("删除");
@@ -160,28 +156,8 @@ void NotePreviewView::rebuild()
     _slicer->stop();
     _pictures->clear();
     _place->forget();
-    const int generation = ++_generation;
-    if (_text.size() <= kNotePreviewPiecesAtOnce) {
-        startSlices(input, readNotePreviewPieces(_text, _target), scroll);
-    } else {
-        _build = NotePreviewBuild {};
-        NotePreviewSlices::prepare(*document(), _images, _fontSize, input.devicePixelRatio);
-        readPieces(generation, input, scroll);
-    }
+    startSlices(input, readNotePreviewPieces(_text, _target), scroll);
     emit rebuilt();
-}
-
-QCoro::Task<> NotePreviewView::readPieces(int generation, NotePreviewSlices::Input input, int scroll)
-{
-    const QPointer<NotePreviewView> self = this;
-    // Handed over, not copied: a future's result is a copy, and a long note has many pieces.
-    auto reading = runOnWorker([text = input.text, target = input.target] {
-        return std::make_shared<NotePreviewPieces>(readNotePreviewPieces(text, target));
-    });
-    const std::shared_ptr<NotePreviewPieces> pieces = co_await std::move(reading);
-    if (self && self->_generation == generation) {
-        self->startSlices(input, std::move(*pieces), scroll);
-    }
 }
 
 void NotePreviewView::startSlices(const NotePreviewSlices::Input& input, NotePreviewPieces pieces, int scroll)

@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QTextBrowser>
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
 #include <utility>
@@ -119,8 +117,6 @@ private:
     void rebuild();
     // Builds the note of these pieces from the start, the view kept `scroll` pixels down.
     void startSlices(const NotePreviewSlices::Input& input, NotePreviewPieces pieces, int scroll);
-    // A long note's pieces are read on a worker; the build `generation` starts when they come.
-    QCoro::Task<> readPieces(int generation, NotePreviewSlices::Input input, int scroll);
     void placeTarget(const QString& word);
     // The pieces that may show between content y `top` and `bottom`: [first, last).
     std::pair<int, int> placementsBetween(double top, double bottom) const;
@@ -144,8 +140,6 @@ private:
     bool _targetMarked = false;
     bool _scrollPending = false;
     NotePreviewBuild _build;
-    // Raised by every build, so a long note's pieces that come after another build are dropped.
-    int _generation = 0;
     QRectF _highlight;
     Hit _pressed;
     QPoint _pressPoint;
