@@ -57,6 +57,16 @@ protected:
     {
         fixture.writeAttachmentFile(QStringLiteral("long"), QStringLiteral("p.png"), pngBytes(80, 40));
     }
+
+    // `text` built whole into `whole` as the view shows it now.
+    void buildWhole(QTextDocument& whole, const QString& text) const
+    {
+        NotePreviewSlices::Input input;
+        input.text = text;
+        input.fontSize = view->fontSize();
+        input.devicePixelRatio = view->devicePixelRatioF();
+        NotePreviewBuilder(view->images()).build(whole, input);
+    }
 };
 
 TEST_F(NotePreviewBuildTest, TheFirstScreensShowAtOnceAndTheWholeNoteFollowsAsOneBuildGivesIt)
@@ -74,11 +84,7 @@ TEST_F(NotePreviewBuildTest, TheFirstScreensShowAtOnceAndTheWholeNoteFollowsAsOn
     EXPECT_EQ(view->build().complete, view->build().pieces);
 
     QTextDocument whole;
-    NotePreviewSlices::Input input;
-    input.text = text;
-    input.fontSize = view->fontSize();
-    input.devicePixelRatio = view->devicePixelRatioF();
-    NotePreviewBuilder(view->images()).build(whole, input);
+    buildWhole(whole, text);
     EXPECT_EQ(view->document()->toHtml(), whole.toHtml());
 }
 
@@ -192,6 +198,23 @@ TEST_F(NotePreviewBuildTest, AFontSizeMidwayBuildsOnceFromTheStartWhereTheViewSt
     waitBuilt();
     EXPECT_EQ(builds.size(), 1);
     EXPECT_EQ(view->document()->defaultFont().pixelSize(), 20);
+}
+
+// A rebuild clears the document while the view stands down the text: the scroll the clear causes
+// takes the reading place then, and each build after it goes into a sound document.
+TEST_F(NotePreviewBuildTest, FontSizesChangedWhileScrolledDownRebuildCleanly)
+{
+    const QString text = longNote(false);
+    view->setNote(QStringLiteral("long"), text);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(waitUntil([this] { return view->build().pieces > 0; }));
+        view->verticalScrollBar()->setValue(3000);
+        view->setFontSize(round % 2 == 0 ? 20 : 16);
+    }
+    waitBuilt();
+    QTextDocument whole;
+    buildWhole(whole, text);
+    EXPECT_EQ(view->document()->toPlainText(), whole.toPlainText());
 }
 
 // The line at the top of the view stays there while the formulas' answers arrive above it (they

@@ -12,6 +12,7 @@ namespace kestrine {
 MarkdownReadingPlace::MarkdownReadingPlace(QTextEdit* view)
     : QObject(view)
     , _view(view)
+    , _line(view->document())
 {
     QScrollBar* bar = view->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] {
@@ -36,7 +37,12 @@ void MarkdownReadingPlace::remember()
         _kept = false;
         return;
     }
-    _line = QTextCursor(document);
+    // The cursor is moved, never replaced: a scroll comes from inside QTextDocument::clear() too
+    // (the first block's layout shrinks the scroll range), while Qt holds the document's cursors
+    // aside to put them back at its end, and a cursor freed meanwhile would be put back freed.
+    if (_line.document() != document) {
+        _line = QTextCursor(document);
+    }
     _line.setPosition(position);
     // cursorRect is in the viewport's coordinates: the line's top less the view's.
     _below = -_view->cursorRect(_line).top();

@@ -116,13 +116,14 @@ NotePreviewSlices::NotePreviewSlices(NotePreviewImages* images, QTextDocument& d
     , _text(input.text)
     , _target(input.target)
 {
+    // The pieces of the text built before point into the document that is cleared now.
+    _build = NotePreviewBuild {};
     prepare(document, images, input.fontSize, input.devicePixelRatio);
     _options.style = bodyStyle(input.fontSize, input.devicePixelRatio);
     _options.images = [](const MarkdownImageRequest& request) {
         return MarkdownImage::object(NoteImageObject::inlineFormat(request.source, request.alt));
     };
     _pieces = std::move(pieces.pieces);
-    _build = NotePreviewBuild {};
     _build.pieces = int(_pieces.size());
     _build.placements.reserve(_pieces.size());
     _build.targetPlacement = input.markTarget ? pieces.targetPiece : -1;
