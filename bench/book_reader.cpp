@@ -36,11 +36,11 @@
 #include "core/text/encoding.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/books_providers.h"
-#include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "features/books/presentation/book_image_object.h"
 #include "shared/markdown/markdown_renderer.h"
+#include "shared/markdown/markdown_slice_builder.h"
 #include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/markdown_view.h"
 
@@ -130,7 +130,7 @@ SlicedBuild slicedBuildMs(const QString& chapter, const MarkdownOptions& options
     for (bool more = true; more;) {
         QElapsedTimer slice;
         slice.start();
-        more = render.renderNext(BookChapterBuilder::kSliceBytes);
+        more = render.renderNext(MarkdownSliceBuilder::kSliceBytes);
         build.longestSliceMs = std::max(build.longestSliceMs, slice.nsecsElapsed() / 1e6);
     }
     build.ms = timer.nsecsElapsed() / 1e6;

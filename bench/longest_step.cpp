@@ -16,6 +16,13 @@
 // the size (linear work gives 4, work with the square 16), and no shape's peak past four times the
 // words' (4 MB allowed); the figure is the longest step of all over a frame's budget (16.7 ms),
 // beside the words', and the largest peak over the words'.
+//
+// Then notes as a learner opens them: a note file opened in the notes editor view
+// (NotesEditorView::setNote, its preview and its edit field) and the same text as a chapter, for
+// words, a minified code line, list items with formulas, a long table and a note of many pictures,
+// at 256 KB and 1 MB (each the least of three opens). The goal: every such shape's longest step in
+// the note view and the chapter view within two frames (33 ms) at both sizes, and not growing with
+// the note (below 1.5 at four times the size; a step under 4 ms counts as 4).
 #include "bench_widgets.h"
 
 #include "core/persistence/app_database.h"
@@ -24,23 +31,28 @@
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"
 #include "features/books/books_providers.h"
-#include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
+#include "features/notes/data/local_note_file_store.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/notes_editor_view.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "support/process_status.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -76,13 +88,22 @@ public:
         }
         ++_depth;
         const double start = threadMs();
+        const int type = event->type();
         const bool result = QApplication::notify(receiver, event);
-        longest = std::max(longest, threadMs() - start);
+        const double step = threadMs() - start;
+        longest = std::max(longest, step);
+        // BENCH_TRACE: each step of a frame's budget or more, for a profile.
+        if (measuring && step >= kFrameBudgetMs && qEnvironmentVariableIsSet("BENCH_TRACE")) {
+            std::fprintf(stderr, "step %.1f ms: event %d to a %s %s\n", step, type,
+                receiver ? receiver->metaObject()->className() : "?",
+                receiver ? qPrintable(receiver->objectName()) : "");
+        }
         --_depth;
         return result;
     }
 
     double longest = 0;
+    bool measuring = false;
 
 private:
     int _depth = 0;
@@ -99,6 +120,7 @@ double longestStepMs(const std::function<void()>& open)
 {
     QCoreApplication::processEvents();
     steppedApp()->longest = 0;
+    steppedApp()->measuring = true;
     QTimer::singleShot(0, open);
     QElapsedTimer idle;
     idle.start();
@@ -110,6 +132,7 @@ double longestStepMs(const std::function<void()>& open)
             idle.restart();
         }
     }
+    steppedApp()->measuring = false;
     return steppedApp()->longest;
 }
 
@@ -202,6 +225,60 @@ const Shape kShapes[] = {
     { "\"a\u05D0\" side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a\u05D0"), bytes); } },
 };
 
+// Notes as learners write them, to about `bytes` bytes.
+struct NoteShape {
+    const char* name;
+    QString (*text)(qsizetype bytes);
+};
+
+QString noteOf(
+    qsizetype bytes, const std::function<QString(int)>& piece, const QString& start = QStringLiteral("# 读书笔记\n\n"))
+{
+    QString text = start;
+    for (int i = 0; text.size() * 2 < bytes; ++i) {
+        text += piece(i);
+    }
+    return text;
+}
+
+const NoteShape kNoteShapes[] = {
+    { "words",
+        [](qsizetype bytes) {
+            return noteOf(bytes, [](int i) {
+                return QStringLiteral("Paragraph %1 walks along the quiet river and thinks of words, their sound and "
+                                      "their meaning, and of a book left at home on the table by the window.\n\n")
+                    .arg(i);
+            });
+        } },
+    { "a minified code line",
+        [](qsizetype bytes) {
+            return QStringLiteral("```js\n")
+                + repeatedTo(
+                    QStringLiteral("var a=function(b,c){return b+c*2};if(a(1,2)>2){console.log(\"x\",a)}"), bytes)
+                + QStringLiteral("\n```\n");
+        } },
+    { "list items with formulas",
+        [](qsizetype bytes) {
+            return noteOf(bytes, [](int i) {
+                return QStringLiteral("- 第 %1 项：$x_{%2}^{2} + y_{%2} = z$，于是 $\\frac{a_{%2}}{b}$ 收敛\n")
+                    .arg(i)
+                    .arg(i % 40);
+            });
+        } },
+    { "a long table",
+        [](qsizetype bytes) {
+            return noteOf(
+                bytes,
+                [](int i) { return QStringLiteral("| word%1 | 一个意思 | An example sentence of row %1. |\n").arg(i); },
+                QStringLiteral("| 单词 | 释义 | 例句 |\n|---|---|---|\n"));
+        } },
+    { "a note of many pictures",
+        [](qsizetype bytes) {
+            return noteOf(bytes,
+                [](int i) { return QStringLiteral("![图 %1](p%2.png)\n\n图 %1 的说明文字。\n\n").arg(i).arg(i % 8); });
+        } },
+};
+
 // One key in the middle of the edit field's text, its layout after it: the longest step.
 double keyStepMs(NoteEditField* field, const QString& text)
 {
@@ -227,6 +304,30 @@ struct Figures {
     double hostilePeak = 0;
     double wordsPeak = 0;
 };
+
+// The longest step in the note view and the chapter view, at each size, over all shapes.
+struct Goal {
+    double longest[2] = {};
+    double growth = 0;
+
+    void add(const std::array<double, 2>& steps)
+    {
+        longest[0] = std::max(longest[0], steps[0]);
+        longest[1] = std::max(longest[1], steps[1]);
+        growth = std::max(growth, steps[1] / std::max(steps[0], 4.0));
+    }
+};
+
+QByteArray benchPicture(int index)
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(index * 45, 120, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 } // namespace
 
@@ -338,9 +439,77 @@ int main(int argc, char** argv)
     std::printf("a key in a long run / a key in words = %.2f (goal: below 2)\n", worstKeyRatio);
     clear();
     std::printf("worst step / the words' step %.2f, worst growth at 4x %.1f\n", worstRatio, worstGrowth);
+
+    // Notes opened as a learner opens them.
+    Goal goal;
+    // Each in the whole window.
+    auto* editor = new NotesEditorView(&container, nullptr, &window);
+    layout->addWidget(editor);
+    widgets.preview->hide();
+    widgets.field->hide();
+    const auto showOnly = [&](QWidget* shown) {
+        editor->setVisible(shown == editor);
+        widgets.chapter->setVisible(shown == widgets.chapter);
+        QCoreApplication::processEvents();
+    };
+    const LocalNoteFileStore store(QCoro::waitFor(container.read(appPathsProvider)->notes()));
+    for (int picture = 0; picture < 8; ++picture) {
+        for (const char* note : { "256", "1024" }) {
+            QCoro::waitFor(store.saveAttachment(QStringLiteral("note-%1").arg(QLatin1String(note)),
+                QStringLiteral("p%1.png").arg(picture), benchPicture(picture)));
+        }
+    }
+    QCoro::waitFor(store.save(QStringLiteral("small"), QStringLiteral("small")));
+    const auto openNote = [&](const QString& id) {
+        editor->setNote(id, std::nullopt);
+        while (editor->session()->isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    for (const NoteShape& shape : kNoteShapes) {
+        if (!QString::fromUtf8(shape.name).contains(onlyShape)) {
+            continue;
+        }
+        std::array<double, 2> note {};
+        std::array<double, 2> chapter {};
+        for (int size = 0; size < 2; ++size) {
+            const qsizetype bytes = kBytes * (size ? 4 : 1);
+            const QString text = shape.text(bytes);
+            const QString id = QStringLiteral("note-%1").arg(size ? 1024 : 256);
+            QCoro::waitFor(store.save(id, text));
+            note[size] = chapter[size] = 1e9;
+            for (int round = 0; round < 3; ++round) {
+                if (QStringLiteral("note view").contains(onlyWidget)) {
+                    showOnly(editor);
+                    openNote(QStringLiteral("small"));
+                    note[size] = std::min(note[size], longestStepMs([&] { editor->setNote(id, std::nullopt); }));
+                }
+                if (QStringLiteral("chapter view").contains(onlyWidget)) {
+                    showOnly(widgets.chapter);
+                    clear();
+                    chapter[size] = std::min(chapter[size], longestStepMs([&] { ways[2].open(text); }));
+                }
+            }
+        }
+        for (const auto& [widget, steps] :
+            { std::pair { "note view", &note }, std::pair { "chapter view", &chapter } }) {
+            if (!QString::fromUtf8(widget).contains(onlyWidget)) {
+                continue;
+            }
+            goal.add(*steps);
+            std::printf("%-26s %-12s %8.1f %8.1f | growth %.2f (a note file opened, least of three)\n", shape.name,
+                widget, (*steps)[0], (*steps)[1], (*steps)[1] / std::max((*steps)[0], 4.0));
+            std::fflush(stdout);
+        }
+    }
+    openNote(QStringLiteral("small"));
     std::printf("longest step / frame budget = %.1f against %.1f for the same bytes as words; growth at 4x %.1f; "
                 "peak memory / the words' %.1f (goal: within 2x the words' step, growth below 6, memory within 4x)\n",
         longest / kFrameBudgetMs, longestWords / kFrameBudgetMs, worstGrowth, worstMemory);
+    std::printf("longest step in the note view and the chapter view = %.1f ms at %lld KB, %.1f ms at %lld KB; "
+                "growth at 4x %.2f (goal: within 33 ms at both sizes, growth below 1.5)\n",
+        goal.longest[0], qlonglong(kBytes / 1024), goal.longest[1], qlonglong(4 * kBytes / 1024), goal.growth);
+    delete editor;
     container.flushDisposals();
     QCoro::waitFor(storage.db->close());
     return 0;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,30 @@ TEST_F(NotesEditorViewTest, OpensInPreviewAndAnEmptyNoteInEditMode)
     ASSERT_TRUE(waitUntil([this] { return !view->session()->isLoading(); }));
     EXPECT_FALSE(view->isPreview());
     EXPECT_EQ(view->currentTitle(), QStringLiteral("empty"));
+}
+
+// Each build of the preview is the whole note laid out again: an open builds it once, with the
+// word to locate, and so does a switch from editing back to the preview.
+TEST_F(NotesEditorViewTest, AnOpenWithAWordToLocateAndASwitchToThePreviewEachBuildOnce)
+{
+    fixture.writeNoteFile(QStringLiteral("v"), QStringLiteral("# T\n\nthe apple tree\n"));
+    view = std::make_unique<NotesEditorView>(fixture.container.get(), nullptr);
+    view->resize(700, 500);
+    view->show();
+    QSignalSpy builds(view->preview(), &NotePreviewView::rebuilt);
+    view->setNote(QStringLiteral("v"), std::nullopt, QStringLiteral("apple"));
+    ASSERT_TRUE(waitUntil([this] { return !view->session()->isLoading(); }));
+    EXPECT_EQ(builds.size(), 1);
+    EXPECT_EQ(view->preview()->target(), QStringLiteral("apple"));
+    EXPECT_GE(view->preview()->build().targetPlacement, 0);
+
+    view->setPreview(false);
+    view->editField()->setNoteCursor(NoteCursor::collapsed(3));
+    view->insertAtCursor(QStringLiteral("Apples. "));
+    builds.clear();
+    view->setPreview(true);
+    EXPECT_EQ(builds.size(), 1);
+    EXPECT_TRUE(view->preview()->noteText().contains(QStringLiteral("Apples. ")));
 }
 
 TEST_F(NotesEditorViewTest, FormattingAndLinePrefixActOnlyInEditMode)

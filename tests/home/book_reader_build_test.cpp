@@ -1,13 +1,16 @@
 // A long chapter is built a slice at a time: its beginning at once, the rest from the event loop,
 // with going to the end, scrolling, copying and leaving still right meanwhile.
 #include "home/book_reader_fixture.h"
+#include "support/png_bytes.h"
 #include "support/thread_time.h"
 
-#include "features/books/presentation/book_chapter_builder.h"
+#include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
+#include "shared/markdown/markdown_slice_builder.h"
 #include "shared/markdown/markdown_text.h"
 #include "shared/markdown/markdown_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -74,7 +77,7 @@ protected:
 
     QString chapterText;
     BookChapterView* view = nullptr;
-    BookChapterBuilder* builder = nullptr;
+    MarkdownSliceBuilder* builder = nullptr;
 };
 
 TEST_F(BookReaderBuildTest, TheBeginningShowsAtOnceAndTheWholeChapterFollowsInOrder)
@@ -118,7 +121,7 @@ TEST_F(BookReaderBuildTest, GoingToTheEndOrScrollingDownBuildsWhatIsNeededFirst)
 TEST_F(BookReaderBuildTest, ASelectionAcrossASliceBoundaryCopiesLikeTheWholeChapter)
 {
     openLongBook();
-    QSignalSpy slices(builder, &BookChapterBuilder::built);
+    QSignalSpy slices(builder, &MarkdownSliceBuilder::built);
     page()->goTo(1);
     ASSERT_TRUE(waitUntil([this] { return !builder->isBuilding(); }));
     ASSERT_GE(slices.size(), 2);
@@ -141,11 +144,11 @@ TEST_F(BookReaderBuildTest, ASelectionAcrossASliceBoundaryCopiesLikeTheWholeChap
 
 // The most processor time the interface's thread spends in one step while a chapter opens and is
 // built: opening it (its first screens), then each slice with the layout of what it added.
-double longestChapterStepMs(BookChapterBuilder* builder, const std::function<void()>& open)
+double longestChapterStepMs(MarkdownSliceBuilder* builder, const std::function<void()>& open)
 {
     double last = threadCpuMs();
     double longest = 0;
-    const QMetaObject::Connection slices = QObject::connect(builder, &BookChapterBuilder::built, [&] {
+    const QMetaObject::Connection slices = QObject::connect(builder, &MarkdownSliceBuilder::built, [&] {
         const double now = threadCpuMs();
         longest = std::max(longest, now - last);
         last = now;
@@ -181,7 +184,7 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
             = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), hostile }, { s("词章"), words } });
         openLocalReader(id);
         BookChapterView* chapterView = page()->chapterView();
-        BookChapterBuilder* chapterBuilder = chapterView->builder();
+        MarkdownSliceBuilder* chapterBuilder = chapterView->builder();
         const auto longestStep = [&](int chapter) {
             const double longest = longestChapterStepMs(chapterBuilder, [this, chapter] { page()->goTo(chapter); });
             page()->goTo(0);
@@ -201,6 +204,73 @@ TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameByt
         EXPECT_TRUE(markdownSelectionText(all).trimmed() == QString(kBytes, QLatin1Char('a')));
         leaveReader();
     }
+}
+
+TEST_F(BookReaderBuildTest, ALongCodeBlockIsBuiltInSlicesToo)
+{
+    // Each built in one step before: a megabyte's fenced line took 336 ms.
+    struct SlicedCase {
+        const char* name;
+        QString chapter;
+    };
+    const SlicedCase cases[] = {
+        { "a code block of many lines",
+            QStringLiteral("```\n") + QStringLiteral("int value = compute(first, second);\n").repeated(3000)
+                + QStringLiteral("```\n\nThe very end.") },
+        { "a code line",
+            QStringLiteral("```\n") + QString(120 * 1024, QLatin1Char('&'))
+                + QStringLiteral("\n```\n\nThe very end.") },
+    };
+    start(SessionSnapshot::local(), QSize(1280, 800));
+    for (const SlicedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), c.chapter } });
+        openLocalReader(id);
+        BookChapterView* chapterView = page()->chapterView();
+        QSignalSpy slices(chapterView->builder(), &MarkdownSliceBuilder::built);
+        page()->goTo(1);
+        ASSERT_TRUE(chapterView->builder()->isBuilding());
+        ASSERT_TRUE(waitUntil([&] { return !chapterView->builder()->isBuilding(); }));
+        EXPECT_GT(slices.size(), 8);
+        EXPECT_EQ(chapterView->text()->toPlainText(), wholeBookChapter(c.chapter)->toPlainText());
+        leaveReader();
+    }
+}
+
+// The line at the top of the view stays there while pictures above it arrive and take their
+// height (a picture not come yet is a pixel high).
+TEST_F(BookReaderBuildTest, TheFirstLineInViewStaysWhilePicturesArriveAboveIt)
+{
+    stub.on("GET", "/uploads/p.png", [bytes = pngBytes(300, 120).toStdString()](const StubRequest&) {
+        return StubResponse { 200, bytes, "image/png", {} };
+    });
+    const std::shared_ptr<StubHold> held = stub.hold("GET", "/uploads/p.png");
+    QString chapter = QStringLiteral("![p](/uploads/p.png)\n\n").repeated(20);
+    for (int i = 0; i < 100; ++i) {
+        chapter += QStringLiteral("Line %1 of the chapter.\n\n").arg(i);
+    }
+    start(SessionSnapshot::local(), QSize(1280, 800));
+    const qint64 id = addLocalBook({ { s("图章"), chapter } });
+    openLocalReader(id);
+    BookChapterView* chapterView = page()->chapterView();
+    ASSERT_TRUE(waitUntil([&] { return !chapterView->builder()->isBuilding() && held->waiting() > 0; }));
+    QTextDocument* document = chapterView->text()->document();
+    QScrollBar* bar = chapterView->text()->verticalScrollBar();
+    const auto firstLine = [&] {
+        const int position = document->documentLayout()->hitTest(QPointF(40, bar->value() + 2), Qt::FuzzyHit);
+        return document->findBlock(position).text();
+    };
+    const QTextCursor line = document->find(s("Line 44 of"));
+    ASSERT_FALSE(line.isNull());
+    bar->setValue(int(document->documentLayout()->blockBoundingRect(line.block()).top()));
+    ASSERT_EQ(firstLine(), s("Line 44 of the chapter."));
+
+    held->release();
+    BookChapterImages* store = page()->images();
+    ASSERT_TRUE(waitUntil([&] { return !store->isPending() && !store->picture(s("/uploads/p.png")).image.isNull(); }));
+    harness->settle(5);
+    EXPECT_EQ(firstLine(), s("Line 44 of the chapter."));
+    EXPECT_GT(bar->value(), 20 * 100) << "the pictures above took their height";
 }
 
 TEST_F(BookReaderBuildTest, AnotherChapterOrLeavingStopsTheBuildCleanly)

@@ -61,6 +61,12 @@ std::vector<SlicedCase> slicedCases()
         { "a long code line",
             QStringLiteral("Before\n\n```\n") + QStringLiteral("&").repeated(20000) + QStringLiteral("\n```\n\n")
                 + QStringLiteral("After.\n\n").repeated(200) },
+        // Code is built as its lines come, in the colours its whole text gives (a comment over lines).
+        { "long coloured code",
+            QStringLiteral("```js\n/* a comment\n   over lines */\n")
+                + QStringLiteral("var a = function (b) { return \"text\" + b * 2; }; // note\n").repeated(400)
+                + QStringLiteral("```\n\n> ```python\n> x = 'y'\n> ```\n\n```js\n")
+                + QStringLiteral("if(a){b(\"c\",1e3)}").repeated(3000) + QStringLiteral("\n\n\n```\nend") },
     };
 }
 
@@ -85,10 +91,13 @@ TEST(MarkdownSlicedRenderTest, SlicesOfAnySizeBuildTheDocumentOneBuildGives)
             while (render.renderNext(budget)) {
                 ++slices;
                 // What is built so far is the start of the whole text (the last block's breaks are
-                // put in as it grows).
-                ASSERT_TRUE(whole.toPlainText()
-                                .remove(QChar(kShownBreak))
-                                .startsWith(sliced.toPlainText().remove(QChar(kShownBreak))));
+                // put in as it grows; a code block whose lines are still coming closes its box for
+                // now, a line below them).
+                QString built = sliced.toPlainText().remove(QChar(kShownBreak));
+                while (built.endsWith(QLatin1Char('\n'))) {
+                    built.chop(1);
+                }
+                ASSERT_TRUE(whole.toPlainText().remove(QChar(kShownBreak)).startsWith(built));
             }
             EXPECT_TRUE(render.isDone());
             EXPECT_EQ(sliced.toHtml(), whole.toHtml());

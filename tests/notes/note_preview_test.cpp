@@ -1,6 +1,6 @@
 // The note preview: pieces in one document, cards and image cards, the word to locate, selection
 // and copy across cards, image sources (storage-root rule, uploads, attachments), and the sheets.
-#include "notes/notes_fixture.h"
+#include "notes/note_preview_fixture.h"
 
 #include "core/config/config_providers.h"
 #include "core/network/network_providers.h"
@@ -43,50 +43,6 @@ using namespace kestrine::test;
 
 namespace {
 
-QByteArray previewPng(int width, int height, QColor color = Qt::darkCyan)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-class NotePreviewTest : public ::testing::Test {
-protected:
-    NotePreviewTest()
-    {
-        std::vector<ProviderOverride> overrides = fixture.service->overrides();
-        overrides.insert(overrides.end(),
-            { fixture.storage.override(), appDatabaseProvider.overrideWithValue(fixture.db),
-                clockProvider.overrideWithValue(fixture.clock), fixedSession(SessionSnapshot::local()) });
-        fixture.container = std::make_unique<ProviderContainer>(std::move(overrides));
-        view = std::make_unique<NotePreviewView>(fixture.container.get(), nullptr);
-        view->resize(600, 400);
-        view->show();
-    }
-
-    // Shows `text` and waits until every picture it asked for has arrived.
-    void show(const QString& noteId, const QString& text)
-    {
-        view->setNote(noteId, text);
-        view->document()->size();
-        view->grab();
-        if (view->images()->isPending()) {
-            QSignalSpy settled(view->images(), &NotePreviewImages::settled);
-            ASSERT_TRUE(settled.wait(20000));
-        }
-        QCoreApplication::processEvents();
-    }
-
-    NoteImagePicture pictureOf(const QString& source) { return view->images()->picture(source, false); }
-
-    NotesFixture fixture;
-    std::unique_ptr<NotePreviewView> view;
-};
-
 TEST_F(NotePreviewTest, AdjacentCardsAndBlankTextBetween)
 {
     show(QStringLiteral("n1"),
@@ -118,7 +74,7 @@ TEST_F(NotePreviewTest, AdjacentCardsAndBlankTextBetween)
 
 TEST_F(NotePreviewTest, ImageLineInsideACardIsDrawnByTheCard)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n2"), QStringLiteral("in.png"), previewPng(40, 20));
+    fixture.writeAttachmentFile(QStringLiteral("n2"), QStringLiteral("in.png"), pngBytes(40, 20));
     show(QStringLiteral("n2"), QStringLiteral(":::card analysis\n![inside](in.png)\n:::\n![outside](in.png)"));
     const NotePreviewBuild& build = view->build();
     ASSERT_EQ(build.placements.size(), 3u);
@@ -297,7 +253,7 @@ TEST_F(NotePreviewTest, PressOnALongParagraphReportsAllOfIt)
 
 TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n5"), QStringLiteral("p.png"), previewPng(300, 150));
+    fixture.writeAttachmentFile(QStringLiteral("n5"), QStringLiteral("p.png"), pngBytes(300, 150));
     show(QStringLiteral("n5"),
         QStringLiteral("Intro\n:::card a\nx\n:::\n:::card b\ny\n:::\n![pic](p.png \"shape=rounded;w=0.5\")\n"));
     const NotePreviewBuild& build = view->build();
@@ -337,7 +293,7 @@ TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)
 
 TEST_F(NotePreviewTest, ImageCardHeaderButtonsNameTheirActions)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n6"), QStringLiteral("p.png"), previewPng(300, 150));
+    fixture.writeAttachmentFile(QStringLiteral("n6"), QStringLiteral("p.png"), pngBytes(300, 150));
     show(QStringLiteral("n6"), QStringLiteral("![pic](p.png)\n"));
     int image = -1;
     for (int i = 0; i < int(view->build().placements.size()); ++i) {
@@ -374,19 +330,19 @@ TEST_F(NotePreviewTest, ImageSourcesFollowTheStorageRootRule)
     const QString inside = fixture.notesFolder() + QStringLiteral("/inside.png");
     QFile file(inside);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(previewPng(10, 10));
+    file.write(pngBytes(10, 10));
     file.close();
     QTemporaryDir outsideDir;
     const QString outside = outsideDir.path() + QStringLiteral("/secret.png");
     QFile secret(outside);
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write(previewPng(10, 10));
+    secret.write(pngBytes(10, 10));
     secret.close();
     // A link inside the root that points outside it is outside too.
     ASSERT_TRUE(QFile::link(outside, fixture.notesFolder() + QStringLiteral("/link.png")));
     QDir().mkpath(outsideDir.path() + QStringLiteral("/uploads"));
     QFile::copy(outside, outsideDir.path() + QStringLiteral("/uploads/u.png"));
-    const std::string png = previewPng(12, 8).toStdString();
+    const std::string png = pngBytes(12, 8).toStdString();
     const QString uploadsPath = outsideDir.path() + QStringLiteral("/uploads/u.png");
     fixture.stub.on("GET", uploadsPath.toStdString(), [png](const StubRequest&) {
         return StubResponse { 200, png, "image/png", {} };
@@ -412,7 +368,7 @@ TEST_F(NotePreviewTest, AttachmentsMissingUnreadableAndOverTheCap)
 {
     fixture.writeAttachmentFile(QStringLiteral("n7"), QStringLiteral("bad.png"), QByteArray("not a picture"));
     // A PNG header claiming 100 000 × 100 000 pixels: refused before decoding.
-    QByteArray huge = previewPng(1, 1);
+    QByteArray huge = pngBytes(1, 1);
     huge[16] = 0;
     huge[17] = 1;
     huge[18] = char(0x86);
@@ -430,7 +386,7 @@ TEST_F(NotePreviewTest, AttachmentsMissingUnreadableAndOverTheCap)
 
 TEST_F(NotePreviewTest, CroppedBlockUsesTheSizeCache)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n8"), QStringLiteral("c.png"), previewPng(400, 300));
+    fixture.writeAttachmentFile(QStringLiteral("n8"), QStringLiteral("c.png"), pngBytes(400, 300));
     show(QStringLiteral("n8"),
         QStringLiteral("![c](c.png \"crop=0,0,1,0.5\")\n![w](https://127.0.0.1:1/x.png \"crop=0,0,1,0.5\")"));
     const NoteImagePicture picture = view->images()->picture(QStringLiteral("c.png"), true);
@@ -446,7 +402,7 @@ TEST_F(NotePreviewTest, CroppedBlockUsesTheSizeCache)
 
 TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
 {
-    fixture.writeAttachmentFile(QStringLiteral("n9"), QStringLiteral("s.png"), previewPng(80, 40));
+    fixture.writeAttachmentFile(QStringLiteral("n9"), QStringLiteral("s.png"), pngBytes(80, 40));
     NoteImageEditorSheet sheet(fixture.container.get(), test::learnerGuardOf(*fixture.container), QStringLiteral("n9"),
         QStringLiteral("s.png"), QStringLiteral("alt"), NoteImageStyle::parse(QStringLiteral("shape=capsule;r=30")));
     QSignalSpy read(&sheet, &NoteImageEditorSheet::bytesRead);
@@ -473,7 +429,7 @@ TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
 
 TEST_F(NotePreviewTest, CropperOneToOneOnAWideImageGivesTheWholeImage)
 {
-    NoteImageCropperSheet sheet(previewPng(800, 400), QSize(800, 400), std::nullopt);
+    NoteImageCropperSheet sheet(pngBytes(800, 400), QSize(800, 400), std::nullopt);
     sheet.resize(400, 600);
     sheet.show();
     EXPECT_TRUE(sheet.aspectButton(0)->isChecked());

@@ -21,6 +21,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrine {
 
@@ -259,8 +260,7 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
         break;
     }
     case MD_BLOCK_CODE: {
-        const auto* code = static_cast<const MD_BLOCK_CODE_DETAIL*>(detail);
-        _codeLanguage = markdownAttribute(code->lang).trimmed().toLower();
+        _codeLanguage = markdownCodeLanguage(detail);
         _capture = Capture::Code;
         _captured.clear();
         break;
@@ -306,9 +306,9 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
         }
         return;
     }
-    if (_capture == Capture::Code) {
+    if (_capture == Capture::Code || _capture == Capture::StreamedCode) {
         if (type == MD_BLOCK_CODE) {
-            finishCode();
+            _capture == Capture::Code ? finishCode() : finishCodeStream();
         }
         return;
     }
@@ -375,7 +375,7 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
         }
         return;
     }
-    if (_capture == Capture::ImageAlt || _capture == Capture::Code) {
+    if (_capture == Capture::ImageAlt || _capture == Capture::Code || _capture == Capture::StreamedCode) {
         _captureDepth += _capture == Capture::ImageAlt ? 1 : 0;
         return;
     }
@@ -441,27 +441,38 @@ void MarkdownBuilder::leaveSpan(int type, const void*)
     }
 }
 
+QString markdownCodeText(int type, QString text)
+{
+    switch (type) {
+    case MD_TEXT_NULLCHAR:
+        return QString(QChar::ReplacementCharacter);
+    case MD_TEXT_BR:
+        return QStringLiteral("\n");
+    case MD_TEXT_SOFTBR:
+        return QStringLiteral(" ");
+    case MD_TEXT_ENTITY:
+        return html_references::decodeWhole(text);
+    default:
+        return text;
+    }
+}
+
+QString markdownCodeLanguage(const void* codeDetail)
+{
+    return markdownAttribute(static_cast<const MD_BLOCK_CODE_DETAIL*>(codeDetail)->lang).trimmed().toLower();
+}
+
 void MarkdownBuilder::text(int type, QString text)
 {
     if (_table) {
         _table->text(type, text);
         return;
     }
-    switch (type) {
-    case MD_TEXT_NULLCHAR:
-        text = QString(QChar::ReplacementCharacter);
-        break;
-    case MD_TEXT_BR:
-        text = _capture == Capture::None ? QString(QChar::LineSeparator) : QStringLiteral("\n");
-        break;
-    case MD_TEXT_SOFTBR:
-        text = QStringLiteral(" ");
-        break;
-    case MD_TEXT_ENTITY:
-        text = html_references::decodeWhole(text);
-        break;
-    default:
-        break;
+    text = type == MD_TEXT_BR && _capture == Capture::None ? QString(QChar::LineSeparator)
+                                                           : markdownCodeText(type, std::move(text));
+    if (_capture == Capture::StreamedCode) {
+        streamCode(text);
+        return;
     }
     if (_capture != Capture::None) {
         _captured += text;
@@ -561,6 +572,79 @@ void MarkdownBuilder::finishCode()
     _cursor.setBlockCharFormat(base);
     _continuedBlocks += insertCodeText(_cursor, code, base, runs);
     leaveFrame(frame);
+}
+
+void MarkdownBuilder::enterCodeStream(const void* detail, const QList<CodeRun>& runs)
+{
+    if (_table || _capture != Capture::None) {
+        enterBlock(MD_BLOCK_CODE, detail);
+        return;
+    }
+    // What enterBlock and finishCode do, with nothing between them: a captured block swallows all.
+    _leafEnded = false;
+    _spansInBlock = 0;
+    _codeLanguage = markdownCodeLanguage(detail);
+    _codeRuns = runs;
+    _codeRun = 0;
+    _codeOffset = 0;
+    _codeFeedHeld = false;
+    const QTextCharFormat base = _formats.codeText();
+    if (!takeFramePlace()) {
+        _codeFrame = nullptr;
+        startBlock(_formats.codeLine());
+        _cursor.setBlockCharFormat(base);
+    } else {
+        collapseFreeBlock();
+        _codeFrame = _cursor.insertFrame(_formats.codeFrame(_codeLanguage));
+        _cursor.setBlockFormat(_formats.codeLine());
+        _cursor.setBlockCharFormat(base);
+    }
+    _capture = Capture::StreamedCode;
+}
+
+void MarkdownBuilder::streamCode(const QString& text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    // The block's last line feed is not shown: one is held until more text follows it.
+    QString piece = _codeFeedHeld ? QStringLiteral("\n") + text : text;
+    _codeFeedHeld = piece.endsWith(QLatin1Char('\n'));
+    if (_codeFeedHeld) {
+        piece.chop(1);
+    }
+    const QTextCharFormat base = _formats.codeText();
+    const int end = _codeOffset + int(piece.size());
+    int at = _codeOffset;
+    // The runs as insertCodeText takes them from the whole text: in order, each past the last.
+    while (at < end) {
+        while (_codeRun < _codeRuns.size() && _codeRuns[_codeRun].start + _codeRuns[_codeRun].length <= at) {
+            ++_codeRun;
+        }
+        const CodeRun* run = _codeRun < _codeRuns.size() ? &_codeRuns[_codeRun] : nullptr;
+        int to = end;
+        QTextCharFormat format = base;
+        if (run && run->start <= at) {
+            to = std::min(end, run->start + run->length);
+            format.merge(MarkdownFormats::codeRun(run->scope));
+        } else if (run) {
+            to = std::min(end, run->start);
+        }
+        _continuedBlocks += insertMarkdownText(_cursor, QStringView(piece).sliced(at - _codeOffset, to - at), format);
+        at = to;
+    }
+    _codeOffset = end;
+}
+
+void MarkdownBuilder::finishCodeStream()
+{
+    _capture = Capture::None;
+    _codeRuns.clear();
+    if (!_codeFrame) {
+        _reuseBlock = false;
+        return;
+    }
+    leaveFrame(std::exchange(_codeFrame, nullptr));
 }
 
 void MarkdownBuilder::finishMath(bool display)

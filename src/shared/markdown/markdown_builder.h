@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_options.h"
 
@@ -35,12 +36,22 @@ public:
     void leaveSpan(int type, const void* detail);
     void text(int type, QString text);
 
+    // A code block built as its text comes, for a build in slices: its frame now, its text piece by
+    // piece in the colours of `runs` (highlightCode's of the whole block), so a long block can be
+    // built across slices; the document is the one enterBlock's capture of the whole block makes.
+    // The block ends with leaveBlock.
+    void enterCodeStream(const void* detail, const QList<CodeRun>& runs);
+    // Inside a code block built as its text comes, where it goes on in a new line: a slice may end
+    // there (the lines before are complete).
+    bool isStreamingCode() const { return _capture == Capture::StreamedCode; }
+    bool atCodeLineEnd() const { return isStreamingCode() && _codeFeedHeld; }
+
     // How many times a long paragraph or code line went on in a block of its own so far
     // (kMarkdownLongestBlock): every block before the cursor's is then complete.
     int continuedBlocks() const { return _continuedBlocks; }
 
 private:
-    enum class Capture { None, Code, Math, DisplayMath, ImageAlt };
+    enum class Capture { None, Code, StreamedCode, Math, DisplayMath, ImageAlt };
     struct Container {
         enum class Kind { Quote, List, Item, Table, Code } kind;
         // A list's QTextList, by its object index: Qt frees a list once its last block leaves it, so
@@ -116,6 +127,8 @@ private:
     void leaveItem();
     void enterCell(bool header, int align);
     void finishCode();
+    void streamCode(const QString& text);
+    void finishCodeStream();
     void finishMath(bool display);
     void finishImage();
     // What a span changes in the text format (a link's once its address is decoded).
@@ -151,6 +164,13 @@ private:
     int _captureDepth = 0;
     QString _captured;
     QString _codeLanguage;
+    // A code block built as its text comes: its frame (null: its lines without their box), its
+    // colours, where its text has come to, and a line feed held back (a block's last is dropped).
+    QTextFrame* _codeFrame = nullptr;
+    QList<CodeRun> _codeRuns;
+    qsizetype _codeRun = 0;
+    int _codeOffset = 0;
+    bool _codeFeedHeld = false;
     QString _imageSource;
     QString _imageTitle;
     MarkdownLiveUpdates* _updates = nullptr;
@@ -161,5 +181,12 @@ private:
     bool _freeAfterTable = false;
     int _continuedBlocks = 0;
 };
+
+// The language a code block's fence names, as the builder reads it (md4c's MD_BLOCK_CODE_DETAIL).
+QString markdownCodeLanguage(const void* codeDetail);
+
+// A piece of md4c's text as the builder shows it (a character reference decoded, a null character
+// replaced); line breaks as in a code block.
+QString markdownCodeText(int type, QString text);
 
 } // namespace kestrine

@@ -436,13 +436,18 @@ MarkdownDollarPass& markdownDollarPassOf(void* userdata)
 
 QByteArray markdownParserInput(const QString& markdown, const MarkdownOptions& options)
 {
-    QByteArray utf8 = markdownBoundBareAddresses(markdown.toUtf8(), markdownParserFlags(options));
-    if (!options.math || !utf8.contains('$')) {
+    return markdownParserInput(markdown, markdownParserFlags(options));
+}
+
+QByteArray markdownParserInput(const QString& markdown, unsigned flags)
+{
+    QByteArray utf8 = markdownBoundBareAddresses(markdown.toUtf8(), flags);
+    if (!(flags & MD_FLAG_LATEXMATHSPANS) || !utf8.contains('$')) {
         return utf8;
     }
     const MD_PARSER parser {
         .abi_version = 0,
-        .flags = markdownParserFlags(options) & ~unsigned(MD_FLAG_LATEXMATHSPANS),
+        .flags = flags & ~unsigned(MD_FLAG_LATEXMATHSPANS),
         .enter_block =
             [](MD_BLOCKTYPE type, void*, void* userdata) {
                 markdownDollarPassOf(userdata).enterBlock(type);

@@ -72,6 +72,8 @@ unsigned markdownParserFlags(const MarkdownOptions& options);
 // not preceded by white space nor followed by a digit) comes escaped, so "$5 and $10" stays text;
 // "\$" is a dollar sign, and "$$…$$" is left to md4c.
 QByteArray markdownParserInput(const QString& markdown, const MarkdownOptions& options);
+// The same for md4c's `flags` (markdownParserFlags of the options), for a thread that holds no options.
+QByteArray markdownParserInput(const QString& markdown, unsigned flags);
 
 // How many bare web addresses ("www.…", "https://…") of one paragraph md4c reads as addresses: it
 // finds each one in time that grows with those after it, so later ones show as text.

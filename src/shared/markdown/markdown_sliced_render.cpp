@@ -1,5 +1,7 @@
 #include "shared/markdown/markdown_sliced_render.h"
 
+#include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/code/code_languages.h"
 #include "shared/markdown/markdown_builder.h"
 #include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -68,6 +71,8 @@ struct MarkdownHeldDetail {
     // A code block's info and language, a link's address and title, a picture's source and title.
     MarkdownHeldAttribute first;
     MarkdownHeldAttribute second;
+    // A code block's colours (in its batch), when its language has them.
+    int codeRuns = -1;
 };
 
 struct MarkdownEvent {
@@ -87,12 +92,16 @@ struct MarkdownEventBatch {
     std::vector<MarkdownEvent> events;
     std::vector<MarkdownHeldDetail> details;
     std::vector<QByteArray> texts;
+    std::vector<QList<CodeRun>> codeRuns;
 };
 
 // The reading of one text, shared by the thread that reads it and the slices that play it.
 struct MarkdownSliceReading {
+    QString markdown;
+    // What md4c reads, made by the thread before it hands over its first batch.
     QByteArray utf8;
     unsigned flags = 0;
+    bool highlightCode = false;
     std::atomic<bool> cancelled = false;
     std::mutex mutex;
     std::condition_variable arrived;
@@ -113,6 +122,21 @@ constexpr size_t kMarkdownBatchEvents = 8192;
 // (a paragraph of links 27 MB at 1 MB, where its document took 3). It waits for the slices then.
 constexpr size_t kMarkdownBatchesAhead = 2;
 
+// The runs as insertCodeText takes them from a block's whole text: in order, each past the last and
+// within the text.
+QList<CodeRun> orderedCodeRuns(const QList<CodeRun>& runs, qsizetype size)
+{
+    QList<CodeRun> ordered;
+    int position = 0;
+    for (const CodeRun& run : runs) {
+        if (run.start >= position && run.start + run.length <= size) {
+            ordered.append(run);
+            position = run.start + run.length;
+        }
+    }
+    return ordered;
+}
+
 class MarkdownEventRecorder final {
 public:
     explicit MarkdownEventRecorder(MarkdownSliceReading& reading)
@@ -122,10 +146,30 @@ public:
 
     int enterBlock(MD_BLOCKTYPE type, const void* detail)
     {
-        return add(MarkdownEvent::Kind::EnterBlock, type, hold(MarkdownEvent::Kind::EnterBlock, type, detail));
+        const int held = hold(MarkdownEvent::Kind::EnterBlock, type, detail);
+        if (type == MD_BLOCK_CODE && _reading.highlightCode && held >= 0) {
+            // A language the highlighter knows: the block's text is gathered and coloured here, and
+            // the block handed over whole with its colours.
+            _codeLanguage = markdownCodeLanguage(detail);
+            _codeHeld = findCodeLanguage(_codeLanguage) ? held : -1;
+            _code.clear();
+        }
+        return add(MarkdownEvent::Kind::EnterBlock, type, held);
     }
 
-    int leaveBlock(MD_BLOCKTYPE type) { return add(MarkdownEvent::Kind::LeaveBlock, type, -1); }
+    int leaveBlock(MD_BLOCKTYPE type)
+    {
+        if (type == MD_BLOCK_CODE && _codeHeld >= 0) {
+            if (_code.endsWith(QLatin1Char('\n'))) {
+                _code.chop(1);
+            }
+            _batch.details[size_t(_codeHeld)].codeRuns = int(_batch.codeRuns.size());
+            _batch.codeRuns.push_back(orderedCodeRuns(highlightCode(_code, _codeLanguage), _code.size()));
+            _codeHeld = -1;
+            _code.clear();
+        }
+        return add(MarkdownEvent::Kind::LeaveBlock, type, -1);
+    }
 
     int enterSpan(MD_SPANTYPE type, const void* detail)
     {
@@ -143,6 +187,9 @@ public:
         } else {
             event.held = int(_batch.texts.size());
             _batch.texts.emplace_back(text, qsizetype(size));
+        }
+        if (_codeHeld >= 0) {
+            _code += markdownCodeText(type, QString::fromUtf8(text, qsizetype(size)));
         }
         _batch.events.push_back(event);
         return published();
@@ -223,7 +270,7 @@ private:
     // Hands a full batch over; negative once the reading is no longer wanted, which stops md4c.
     int published()
     {
-        if (_batch.events.size() >= _limit) {
+        if (_batch.events.size() >= _limit && _codeHeld < 0) {
             {
                 std::unique_lock lock(_reading.mutex);
                 _reading.ready.push_back(std::move(_batch));
@@ -242,6 +289,10 @@ private:
     MarkdownSliceReading& _reading;
     MarkdownEventBatch _batch;
     size_t _limit = kMarkdownFirstBatchEvents;
+    // A code block being coloured: its detail in the batch, its language and its text so far.
+    int _codeHeld = -1;
+    QString _codeLanguage;
+    QString _code;
 };
 
 MarkdownEventRecorder& markdownRecorderOf(void* userdata)
@@ -251,6 +302,9 @@ MarkdownEventRecorder& markdownRecorderOf(void* userdata)
 
 void markdownReadAll(MarkdownSliceReading& reading)
 {
+    if (!reading.cancelled) {
+        reading.utf8 = markdownParserInput(reading.markdown, reading.flags);
+    }
     MarkdownEventRecorder recorder(reading);
     if (!reading.cancelled) {
         const MD_PARSER parser {
@@ -278,7 +332,7 @@ void markdownReadAll(MarkdownSliceReading& reading)
 
 MarkdownSlicedRender::MarkdownSlicedRender(MarkdownOptions options, const QString& markdown)
     : _options(std::move(options))
-    , _utf8(markdownParserInput(markdown, _options))
+    , _markdown(markdown)
 {
 }
 
@@ -306,12 +360,20 @@ void MarkdownSlicedRender::stopReading()
 
 void MarkdownSlicedRender::begin(QTextDocument& document)
 {
-    stopReading();
     // An empty build prepares the document exactly as a whole one does.
     MarkdownRenderer(_options).renderDocument(document, QString());
-    _document = &document;
-    _cursor = QTextCursor(&document);
-    _cursor.movePosition(QTextCursor::End);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    begin(cursor);
+}
+
+void MarkdownSlicedRender::begin(const QTextCursor& cursor)
+{
+    stopReading();
+    // The thread makes md4c's input anew.
+    _utf8 = QByteArray();
+    _document = cursor.document();
+    _cursor = cursor;
     _builder = std::make_unique<MarkdownBuilder>(_cursor, _options);
     _depth = 0;
     _topLevelStart = 0;
@@ -320,8 +382,9 @@ void MarkdownSlicedRender::begin(QTextDocument& document)
     _done = false;
 
     _reading = std::make_shared<MarkdownSliceReading>();
-    _reading->utf8 = _utf8;
+    _reading->markdown = _markdown;
     _reading->flags = markdownParserFlags(_options);
+    _reading->highlightCode = _options.highlightCode;
     // A thread of its own: it waits for the slices while they play what it read, which a thread of a
     // bounded pool must not, or the next chapter's reading could wait for it and its slices for that.
     std::thread([reading = _reading] { markdownReadAll(*reading); }).detach();
@@ -343,11 +406,12 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
             continue;
         }
         // Within a paragraph that runs long, where it went on in a block of its own: the blocks
-        // before are complete, and the next slice adds to a new one.
+        // before are complete, and the next slice adds to a new one. Within a code block, after any
+        // of its lines: the next goes on in a new block.
         const bool longBlock = _builder->continuedBlocks() != continued;
-        if (longBlock
+        if (longBlock || (!_partial && _builder->atCodeLineEnd())
             || (!_partial && event->kind == MarkdownEvent::Kind::LeaveBlock && event->type != MD_BLOCK_DOC
-                && (_depth == 0 || _bytesRead - _topLevelStart >= kLongBlockBytes))) {
+                && (_depth == 0 || _topLevelList || _bytesRead - _topLevelStart >= kLongBlockBytes))) {
             stopped = true;
             break;
         }
@@ -377,7 +441,7 @@ bool MarkdownSlicedRender::isReadingAhead() const
 
 void MarkdownSlicedRender::renderRest()
 {
-    while (renderNext(_utf8.size() + 1)) { }
+    while (renderNext(std::numeric_limits<qsizetype>::max() / 2)) { }
 }
 
 const MarkdownEvent* MarkdownSlicedRender::nextEvent()
@@ -395,6 +459,10 @@ const MarkdownEvent* MarkdownSlicedRender::nextEvent()
         _reading->ready.pop_front();
         _reading->taken.notify_all();
         _nextEvent = 0;
+        if (_utf8.isNull()) {
+            // Made before the first batch was handed over.
+            _utf8 = _reading->utf8;
+        }
     }
     return &_batch->events[_nextEvent++];
 }
@@ -421,9 +489,16 @@ void MarkdownSlicedRender::play(const MarkdownEvent& event)
     }
     switch (event.kind) {
     case MarkdownEvent::Kind::EnterBlock:
-        _builder->enterBlock(event.type, detail);
+        if (event.type == MD_BLOCK_CODE && detail) {
+            // Built as its text comes, so that a long block is built across slices.
+            const int runs = _batch->details[size_t(event.held)].codeRuns;
+            _builder->enterCodeStream(detail, runs >= 0 ? _batch->codeRuns[size_t(runs)] : QList<CodeRun> {});
+        } else {
+            _builder->enterBlock(event.type, detail);
+        }
         if (event.type != MD_BLOCK_DOC && ++_depth == 1) {
             _topLevelStart = _bytesRead;
+            _topLevelList = event.type == MD_BLOCK_UL || event.type == MD_BLOCK_OL;
         }
         break;
     case MarkdownEvent::Kind::LeaveBlock:
@@ -439,7 +514,8 @@ void MarkdownSlicedRender::play(const MarkdownEvent& event)
     case MarkdownEvent::Kind::Text:
         if (event.held >= 0) {
             _builder->text(event.type, QString::fromUtf8(_batch->texts[size_t(event.held)]));
-        } else if (event.type == MD_TEXT_NORMAL && qsizetype(event.size) - _partialBytes > kTextPieceBytes) {
+        } else if ((event.type == MD_TEXT_NORMAL || (event.type == MD_TEXT_CODE && _builder->isStreamingCode()))
+            && qsizetype(event.size) - _partialBytes > kTextPieceBytes) {
             // A long piece of text (a paragraph of one line) is played a piece at a time, each cut
             // where a character starts, so that a slice can end where its paragraph goes on in a
             // new block.

@@ -4,27 +4,26 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/platform/platform_providers.h"
 #include "core/providers/provider_container.h"
-#include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_image_object.h"
 #include "features/books/presentation/book_reader_style.h"
+#include "shared/markdown/markdown_object_places.h"
+#include "shared/markdown/markdown_reading_place.h"
+#include "shared/markdown/markdown_slice_builder.h"
+#include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/markdown_view.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/linear_progress_bar.h"
 #include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace kestrine {
@@ -98,21 +97,17 @@ BookChapterView::BookChapterView(ProviderContainer* container, BookChapterImages
     // Links are opened here (web addresses only), not by the view's own launcher.
     _text = new MarkdownView(nullptr, this);
     _text->setObjectName(QStringLiteral("bookChapterText"));
-    const MarkdownOptions options = bookChapterOptions(images);
-    _text->setOptions(options);
+    _options = bookChapterOptions(images);
+    _text->setOptions(_options);
     BookImageObject::registerOn(_text->document(), images);
     connect(_text, &QTextBrowser::anchorClicked, this, &BookChapterView::openLink);
-    _builder = new BookChapterBuilder(_text, options, this);
-    connect(_builder, &BookChapterBuilder::built, this, &BookChapterView::notePictures);
+    _builder = new MarkdownSliceBuilder(_text);
+    _pictures = new MarkdownObjectPlaces(
+        _text->document(), BookImageObject::kObjectType, BookImageObject::kAddressProperty, this);
+    connect(_builder, &MarkdownSliceBuilder::built, _pictures, &MarkdownObjectPlaces::note);
     // All pictures that arrive in one event-loop turn cost one layout of their lines.
-    connect(images, &BookChapterImages::changed, this, &BookChapterView::pictureChanged);
-    // Going to the end, selecting everything or scrolling past the built text needs the rest.
-    _text->installEventFilter(this);
-    connect(_text->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (_builder->isBuilding()) {
-            _builder->buildToHeight(value + 2.0 * _text->viewport()->height());
-        }
-    });
+    connect(images, &BookChapterImages::changed, _pictures, &MarkdownObjectPlaces::changed);
+    _place = new MarkdownReadingPlace(_text);
     column->addWidget(_text, 1);
 
     auto* row = new QHBoxLayout();
@@ -143,18 +138,26 @@ void BookChapterView::showChapter(const PublicBookChapter& chapter, int index, i
     _previous->setEnabled(index >= 1);
     _next->setEnabled(index < count - 1);
 
-    _picturePositions.clear();
-    _arrivedPictures.clear();
-    _builder->start(chapter.content.isEmpty() ? kChapterEmpty : chapter.content, [](QTextDocument& document) {
-        QTextFrame* root = document.rootFrame();
-        QTextFrameFormat margins = root->frameFormat();
-        margins.setLeftMargin(style::kTextSide);
-        margins.setRightMargin(style::kTextSide);
-        margins.setTopMargin(style::kTextTopBottom);
-        margins.setBottomMargin(style::kTextTopBottom);
-        root->setFrameFormat(margins);
-    });
+    _pictures->clear();
+    _place->forget();
+    MarkdownOptions options = _options;
+    if (options.style.devicePixelRatio <= 0) {
+        options.style.devicePixelRatio = _text->devicePixelRatioF();
+    }
+    auto render = std::make_unique<MarkdownSlicedRender>(
+        std::move(options), chapter.content.isEmpty() ? kChapterEmpty : chapter.content);
+    QTextDocument* document = _text->document();
+    render->begin(*document);
+    QTextFrame* root = document->rootFrame();
+    QTextFrameFormat margins = root->frameFormat();
+    margins.setLeftMargin(style::kTextSide);
+    margins.setRightMargin(style::kTextSide);
+    margins.setTopMargin(style::kTextTopBottom);
+    margins.setBottomMargin(style::kTextTopBottom);
+    root->setFrameFormat(margins);
+    _builder->start(std::move(render));
     _text->verticalScrollBar()->setValue(0);
+    _place->remember();
 }
 
 QString BookChapterView::positionText() const
@@ -180,71 +183,6 @@ void BookChapterView::openLink(const QUrl& url)
         // The launcher's answer does not matter here; the task runs to its end on its own.
         [[maybe_unused]] auto opening = launcher->open(url);
     }
-}
-
-void BookChapterView::notePictures(int from, int to)
-{
-    QTextDocument* document = _text->document();
-    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            // The block a slice goes on in holds what earlier slices noted.
-            if (fragment.position() >= from && format.objectType() == BookImageObject::kObjectType) {
-                _picturePositions[format.stringProperty(BookImageObject::kAddressProperty)].append(fragment.position());
-            }
-        }
-    }
-}
-
-void BookChapterView::pictureChanged(const QString& address)
-{
-    if (_picturePositions.contains(address)) {
-        _arrivedPictures.insert(address);
-        _relayout.schedule();
-    }
-}
-
-void BookChapterView::relayoutImages()
-{
-    QTextDocument* document = _text->document();
-    const auto holdsPicture = [document](int position, const QString& address) {
-        QTextCursor at(document);
-        at.setPosition(position);
-        at.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        const QTextCharFormat format = at.charFormat();
-        return format.objectType() == BookImageObject::kObjectType
-            && format.stringProperty(BookImageObject::kAddressProperty) == address;
-    };
-    // A long numbered list writes its numbers out once it runs past Qt's lists, in front of the
-    // items built before: when a picture is no longer where it was noted, all are looked for anew.
-    const bool moved = std::any_of(_arrivedPictures.cbegin(), _arrivedPictures.cend(), [&](const QString& address) {
-        const QList<int> positions = _picturePositions.value(address);
-        return std::any_of(
-            positions.cbegin(), positions.cend(), [&](int position) { return !holdsPicture(position, address); });
-    });
-    if (moved) {
-        _picturePositions.clear();
-        notePictures(0, document->characterCount());
-    }
-    for (const QString& address : std::as_const(_arrivedPictures)) {
-        for (const int position : _picturePositions.value(address)) {
-            document->markContentsDirty(position, 1);
-        }
-    }
-    _arrivedPictures.clear();
-}
-
-bool BookChapterView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _text && event->type() == QEvent::KeyPress && _builder->isBuilding()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::MoveToEndOfDocument) || key->matches(QKeySequence::SelectEndOfDocument)
-            || key->matches(QKeySequence::SelectAll)) {
-            _builder->finish();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kestrine

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/async/coalesced_call.h"
 #include "features/books/domain/public_book_chapter.h"
+#include "shared/markdown/markdown_options.h"
 
-#include <QHash>
-#include <QList>
-#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -17,9 +14,11 @@ class QUrl;
 
 namespace kestrine {
 
-class BookChapterBuilder;
 class BookChapterImages;
 class LinearProgressBar;
+class MarkdownObjectPlaces;
+class MarkdownReadingPlace;
+class MarkdownSliceBuilder;
 class MarkdownView;
 class ProviderContainer;
 
@@ -38,7 +37,7 @@ public:
 
     MarkdownView* text() const { return _text; }
     // Builds the chapter's later parts while it is shown.
-    BookChapterBuilder* builder() const { return _builder; }
+    MarkdownSliceBuilder* builder() const { return _builder; }
     LinearProgressBar* progress() const { return _progress; }
     QToolButton* previousButton() const { return _previous; }
     QToolButton* nextButton() const { return _next; }
@@ -52,10 +51,6 @@ Q_SIGNALS:
 
 private:
     void openLink(const QUrl& url);
-    void relayoutImages();
-    void notePictures(int from, int to);
-    void pictureChanged(const QString& address);
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ProviderContainer* _container = nullptr;
     LinearProgressBar* _progress = nullptr;
@@ -63,11 +58,12 @@ private:
     QToolButton* _previous = nullptr;
     QLabel* _position = nullptr;
     QToolButton* _next = nullptr;
-    BookChapterBuilder* _builder = nullptr;
+    MarkdownSliceBuilder* _builder = nullptr;
+    MarkdownOptions _options;
     // Where each picture's objects are, so an arriving picture re-lays out only its own lines.
-    QHash<QString, QList<int>> _picturePositions;
-    QSet<QString> _arrivedPictures;
-    CoalescedCall _relayout { this, [this] { relayoutImages(); } };
+    MarkdownObjectPlaces* _pictures = nullptr;
+    // The line at the top stays there while pictures above it arrive.
+    MarkdownReadingPlace* _place = nullptr;
 };
 
 } // namespace kestrine

@@ -21,6 +21,8 @@ std::vector<NotePreviewPiece> notePreviewPieces(const QString& text)
         return pieces;
     }
     std::vector<NotePreviewPiece> nodes;
+    nodes.reserve(cards.size() + images.size());
+    pieces.reserve(2 * (cards.size() + images.size()) + 1);
     for (size_t i = 0; i < cards.size(); ++i) {
         nodes.push_back({ .kind = NotePreviewPiece::Kind::Card,
             .start = cards[i].start,
@@ -77,6 +79,13 @@ QString noteLocateTarget(const QString& text, const QString& word)
 {
     const QString target = text::trim(word);
     return !target.isEmpty() && text.contains(target) ? target : QString();
+}
+
+NotePreviewPieces readNotePreviewPieces(const QString& text, const QString& target)
+{
+    NotePreviewPieces read { .pieces = notePreviewPieces(text) };
+    read.targetPiece = noteTargetPiece(text, read.pieces, target);
+    return read;
 }
 
 int noteTargetPiece(const QString& text, const std::vector<NotePreviewPiece>& pieces, const QString& target)

@@ -42,4 +42,12 @@ QString noteLocateTarget(const QString& text, const QString& word);
 // The index of the first piece whose text holds the target, or -1.
 int noteTargetPiece(const QString& text, const std::vector<NotePreviewPiece>& pieces, const QString& target);
 
+// The pieces of a note text and the one that carries the target (-1: none), as the preview reads
+// them before it builds (on a worker for a long note).
+struct NotePreviewPieces {
+    std::vector<NotePreviewPiece> pieces;
+    int targetPiece = -1;
+};
+NotePreviewPieces readNotePreviewPieces(const QString& text, const QString& target);
+
 } // namespace kestrine

@@ -223,9 +223,8 @@ void NotesEditorView::onContentReplaced(bool preview)
 {
     _preview = preview;
     _field->setNoteText(_session->content());
-    _previewView->setNote(_session->noteId(), _session->content());
-    // The target is set on every load; only the preview scrolls to it.
-    _previewView->setWordToLocate(_wordToLocate, _preview);
+    // The target is set on every load, in the one build of the load; only the preview scrolls to it.
+    _previewView->setNote(_session->noteId(), _session->content(), _wordToLocate, _preview);
     refresh();
 }
 

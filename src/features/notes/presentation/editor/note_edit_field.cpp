@@ -160,9 +160,25 @@ void NoteEditField::setNoteText(const QString& text)
     _undo.clear();
     _redo.clear();
     _typingRun = false;
-    rebuildDocument();
     _cursorValid = false;
+    _staleCursor = {};
+    // Hidden in a window that shows (behind the preview); a field on its own builds at once.
+    _documentStale = window()->isVisible() && !isVisible();
+    if (!_documentStale) {
+        rebuildDocument();
+    }
     updateFrozen();
+}
+
+void NoteEditField::showEvent(QShowEvent* event)
+{
+    if (_documentStale) {
+        _documentStale = false;
+        rebuildDocument();
+        setNoteCursor(_staleCursor);
+        updateFrozen();
+    }
+    QTextEdit::showEvent(event);
 }
 
 void NoteEditField::rebuildDocument()
@@ -215,6 +231,11 @@ void NoteEditField::restyle(NoteTextChange change)
     if (displayed.oldEnd > displayed.start || displayed.newEnd > displayed.start) {
         const NoteShownBreaks::Change shown
             = _breaks.update(_map.displayText(), displayed.start, displayed.oldEnd, displayed.newEnd);
+        if (_documentStale) {
+            // Built whole when the field shows.
+            _restyling = wasRestyling;
+            return;
+        }
         QTextCursor cursor(document());
         cursor.beginEditBlock();
         cursor.setPosition(shown.documentFrom);
@@ -332,6 +353,9 @@ NoteCursor NoteEditField::noteCursor() const
     if (!_cursorValid) {
         return {};
     }
+    if (_documentStale) {
+        return _staleCursor;
+    }
     const QTextCursor cursor = textCursor();
     return { _map.toNote(_breaks.toDisplay(cursor.anchor())), _map.toNote(_breaks.toDisplay(cursor.position())) };
 }
@@ -343,6 +367,10 @@ void NoteEditField::setNoteCursor(NoteCursor cursor)
         return;
     }
     _cursorValid = true;
+    if (_documentStale) {
+        _staleCursor = cursor;
+        return;
+    }
     QTextCursor moved(document());
     moved.setPosition(_breaks.caret(_map.toDisplay(cursor.base)));
     moved.setPosition(_breaks.caret(_map.toDisplay(cursor.extent)), QTextCursor::KeepAnchor);
@@ -632,6 +660,9 @@ void NoteEditField::setFrozenSelection(bool frozen, std::optional<std::pair<int,
 void NoteEditField::updateFrozen()
 {
     QList<QTextEdit::ExtraSelection> selections;
+    if (_documentStale) {
+        return;
+    }
     if (_frozen && _frozenRange) {
         const int size = int(_noteText.size());
         const int start = std::clamp(_frozenRange->first, 0, size);

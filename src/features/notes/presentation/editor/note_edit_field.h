@@ -20,6 +20,9 @@ namespace kestrine {
 // it and deleting it deletes its block. Only the changed part of the document is rebuilt after an
 // edit. Long runs without a break opportunity are shown with breaks, and long paragraphs in several
 // blocks (NoteShownBreaks), that only the document holds; a text is laid out a part at a time.
+// While the field is hidden in its window (the preview shows) it keeps the note's text, its map and
+// its cursor but builds no document: the document of a long note is built when the field shows, not
+// in the step that opened the note.
 class NoteEditField final : public QTextEdit {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditField)
@@ -78,6 +81,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // One step of the history: put `text` back in place of [start, start + length) of the current
@@ -120,6 +124,9 @@ private:
     bool _typingRun = false;
     bool _restyling = false;
     int _pressedCard = -1;
+    // The document does not show the note text (set while the field was hidden); the cursor for it.
+    bool _documentStale = false;
+    NoteCursor _staleCursor;
 };
 
 } // namespace kestrine

@@ -6,6 +6,7 @@
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
+#include "shared/markdown/markdown_sliced_render.h"
 
 #include <QFontMetricsF>
 #include <QTextCursor>
@@ -13,6 +14,7 @@
 #include <QTextFrame>
 
 #include <cmath>
+#include <limits>
 
 namespace kestrine {
 
@@ -91,14 +93,57 @@ void notePreviewInsertChunks(
     }
 }
 
+// A run of markdown this long or shorter is built whole, in one slice: a thread of its own to read
+// it would cost more than it saves.
+constexpr qsizetype kNotePreviewWholeMarkdown = 4 * 1024;
+
+// What a card's frames and header, and a piece that shows nothing, count for against a slice's
+// budget.
+constexpr qsizetype kNotePreviewPieceBytes = 64;
+
 } // namespace
 
-NotePreviewBuilder::NotePreviewBuilder(NotePreviewImages* images)
-    : _images(images)
+NotePreviewSlices::NotePreviewSlices(
+    NotePreviewImages* images, QTextDocument& document, const Input& input, NotePreviewBuild& build)
+    : NotePreviewSlices(images, document, input, readNotePreviewPieces(input.text, input.target), build)
 {
 }
 
-MarkdownStyle NotePreviewBuilder::bodyStyle(double fontSize, qreal devicePixelRatio)
+NotePreviewSlices::NotePreviewSlices(NotePreviewImages* images, QTextDocument& document, const Input& input,
+    NotePreviewPieces pieces, NotePreviewBuild& build)
+    : _document(document)
+    , _build(build)
+    , _text(input.text)
+    , _target(input.target)
+{
+    // The pieces of the text built before point into the document that is cleared now.
+    _build = NotePreviewBuild {};
+    prepare(document, images, input.fontSize, input.devicePixelRatio);
+    _options.style = bodyStyle(input.fontSize, input.devicePixelRatio);
+    _options.images = [](const MarkdownImageRequest& request) {
+        return MarkdownImage::object(NoteImageObject::inlineFormat(request.source, request.alt));
+    };
+    _pieces = std::move(pieces.pieces);
+    _build.pieces = int(_pieces.size());
+    _build.placements.reserve(_pieces.size());
+    _build.targetPlacement = input.markTarget ? pieces.targetPiece : -1;
+    _cursor = QTextCursor(&document);
+}
+
+void NotePreviewSlices::prepare(
+    QTextDocument& document, NotePreviewImages* images, double fontSize, qreal devicePixelRatio)
+{
+    const MarkdownStyle body = bodyStyle(fontSize, devicePixelRatio);
+    document.clear();
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(body.font);
+    document.setDocumentMargin(style::kPreviewMargin);
+    NoteImageObject::registerOn(&document, images);
+}
+
+NotePreviewSlices::~NotePreviewSlices() = default;
+
+MarkdownStyle NotePreviewSlices::bodyStyle(double fontSize, qreal devicePixelRatio)
 {
     MarkdownStyle body = MarkdownStyle::standard();
     body.font.setPixelSize(std::max(1, int(std::lround(fontSize))));
@@ -108,127 +153,186 @@ MarkdownStyle NotePreviewBuilder::bodyStyle(double fontSize, qreal devicePixelRa
     return body;
 }
 
-NotePreviewBuild NotePreviewBuilder::build(QTextDocument& document, const Input& input) const
+int NotePreviewSlices::position() const
 {
-    const MarkdownStyle body = bodyStyle(input.fontSize, input.devicePixelRatio);
-    const MarkdownFormats formats(body);
-    document.clear();
-    document.setUndoRedoEnabled(false);
-    document.setDefaultFont(body.font);
-    document.setDocumentMargin(style::kPreviewMargin);
-    NoteImageObject::registerOn(&document, _images);
+    return _render ? _render->position() : _cursor.position();
+}
 
-    MarkdownOptions options;
-    options.style = body;
-    options.images = [](const MarkdownImageRequest& request) {
-        return MarkdownImage::object(NoteImageObject::inlineFormat(request.source, request.alt));
-    };
-    const MarkdownRenderer renderer(options);
-    const QString& text = input.text;
-    const QString& target = input.target;
-
-    NotePreviewBuild build;
-    const std::vector<NotePreviewPiece> pieces = notePreviewPieces(text);
-    const int targetPiece = input.markTarget ? noteTargetPiece(text, pieces, target) : -1;
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const NotePreviewPiece& piece = pieces[i];
-        NotePreviewPlacement placement { .piece = piece };
-        switch (piece.kind) {
-        case NotePreviewPiece::Kind::Segment: {
-            const QString segment = text.mid(piece.start, piece.end - piece.start);
-            const bool fresh = cursor.block().length() <= 1;
-            placement.position = fresh ? cursor.position() : cursor.position() + 1;
-            if (text::isBlank(segment)) {
-                placement.shown = false;
-                placement.position = cursor.position();
+bool NotePreviewSlices::renderNext(qsizetype budgetBytes)
+{
+    if (_done) {
+        return false;
+    }
+    const qsizetype end = _bytesRead + MarkdownSlicedRender::sliceBudget(budgetBytes, _bytesRead);
+    // One edit for the whole slice: Qt looks over the document's frames once at its end.
+    _cursor.beginEditBlock();
+    while (!_done) {
+        if (_render) {
+            const qsizetype before = _render->bytesRead();
+            const bool left = _render->renderNext(std::max<qsizetype>(1, end - _bytesRead));
+            _bytesRead += _render->bytesRead() - before;
+            if (left) {
                 break;
             }
-            renderer.render(cursor, emphasizeNoteWord(segment, target));
+            _cursor.setPosition(_render->position());
+            _render.reset();
+            finishPiece();
+        } else if (_next < _pieces.size()) {
+            startPiece(_next++);
+        } else {
+            notePreviewCollapseEmptyBlock(_cursor, MarkdownFormats(_options.style));
+            _done = true;
             break;
         }
-        case NotePreviewPiece::Kind::Card: {
-            const NoteCardKind kind = noteCardKindOf(piece.card.kind);
-            const NotePreviewCardLook look = notePreviewCardLook(kind);
-            notePreviewCollapseEmptyBlock(cursor, formats);
-            QTextFrameFormat outer;
-            outer.setTopMargin(style::kCardGap);
-            outer.setBottomMargin(style::kCardGap);
-            outer.setBorder(0);
-            outer.setPadding(0);
-            outer.setProperty(kNotePreviewCardIndexProperty, piece.cardIndex);
-            outer.setProperty(kNotePreviewCardColorProperty, quint32(look.color));
-            outer.setProperty(kNotePreviewCardIconProperty, int(look.icon));
-            QTextFrame* frame = cursor.insertFrame(outer);
-            placement.frame = frame;
-            placement.position = frame->firstPosition();
-
-            QTextBlockFormat header;
-            header.setLeftMargin(style::kCardPadding + style::kCardIconSize + 6);
-            header.setRightMargin(style::kCardPadding + style::kCardCloseSize + 10);
-            header.setTopMargin(style::kCardHeaderPadding);
-            header.setBottomMargin(style::kCardHeaderPadding);
-            QTextCharFormat title;
-            title.setProperty(QTextFormat::FontPixelSize, style::kCardTitleSize);
-            title.setFontWeight(QFont::DemiBold);
-            title.setForeground(QColor::fromRgba(look.color));
-            cursor.setBlockFormat(header);
-            cursor.setBlockCharFormat(title);
-            cursor.insertText(noteCardTitle(kind), title);
-
-            QTextFrameFormat inner;
-            inner.setBorder(0);
-            inner.setPadding(style::kCardPadding);
-            QTextFrame* content = cursor.insertFrame(inner);
-            if (kind == NoteCardKind::Vocabulary) {
-                const NoteVocabularyBody vocabulary = parseNoteVocabularyBody(piece.card.body);
-                if (!vocabulary.chunks.isEmpty()) {
-                    const int chunksFrom = cursor.position();
-                    notePreviewInsertChunks(cursor, vocabulary.chunks, formats, look.color, target);
-                    showMarkdownBreaks(document, chunksFrom, cursor.position());
-                }
-                if (!vocabulary.chunks.isEmpty() && vocabulary.hasList()) {
-                    QTextBlockFormat divider;
-                    divider.setTopMargin(style::kVocabularyGap);
-                    divider.setBottomMargin(style::kVocabularyGap);
-                    divider.setLineHeight(1, QTextBlockFormat::FixedHeight);
-                    divider.setProperty(kNotePreviewDividerProperty, true);
-                    cursor.insertBlock(divider);
-                    cursor.insertBlock(formats.paragraph());
-                }
-                if (vocabulary.hasList()) {
-                    renderer.render(cursor, emphasizeNoteWord(vocabulary.listLines.join(QLatin1Char('\n')), target));
-                }
-            } else {
-                renderer.render(cursor, emphasizeNoteWord(piece.card.body, target));
-            }
-            cursor.setPosition(content->lastPosition());
-            cursor.movePosition(QTextCursor::NextBlock);
-            notePreviewCollapseEmptyBlock(cursor, formats);
-            cursor.setPosition(frame->lastPosition());
-            cursor.movePosition(QTextCursor::NextBlock);
+        if (_bytesRead >= end && !_render && _next < _pieces.size()) {
             break;
         }
-        case NotePreviewPiece::Kind::Image: {
-            if (cursor.block().length() > 1) {
-                cursor.insertBlock();
-            }
-            QTextBlockFormat block;
-            block.setTopMargin(style::kCardGap);
-            block.setBottomMargin(style::kCardGap);
-            cursor.setBlockFormat(block);
-            placement.position = cursor.position();
-            cursor.insertText(
-                QString(QChar::ObjectReplacementCharacter), NoteImageObject::cardFormat(piece.image, int(i)));
-            break;
-        }
-        }
-        build.placements.push_back(placement);
     }
-    notePreviewCollapseEmptyBlock(cursor, formats);
-    cursor.endEditBlock();
-    build.targetPlacement = targetPiece;
+    // Each piece begun has its first block by now.
+    for (; _placed < _build.placements.size(); ++_placed) {
+        NotePreviewPlacement& placement = _build.placements[_placed];
+        placement.block = _document.findBlock(placement.position);
+    }
+    _cursor.endEditBlock();
+    return !_done;
+}
+
+void NotePreviewSlices::renderMarkdown(const QString& markdown)
+{
+    if (markdown.size() <= kNotePreviewWholeMarkdown) {
+        MarkdownRenderer(_options).render(_cursor, markdown);
+        _bytesRead += markdown.size();
+        return;
+    }
+    _render = std::make_unique<MarkdownSlicedRender>(_options, markdown);
+    _render->begin(_cursor);
+}
+
+void NotePreviewSlices::startPiece(size_t index)
+{
+    const NotePreviewPiece& piece = _pieces[index];
+    NotePreviewPlacement placement { .piece = piece };
+    _bytesRead += kNotePreviewPieceBytes;
+    switch (piece.kind) {
+    case NotePreviewPiece::Kind::Segment: {
+        const QString segment = _text.mid(piece.start, piece.end - piece.start);
+        const bool fresh = _cursor.block().length() <= 1;
+        placement.position = fresh ? _cursor.position() : _cursor.position() + 1;
+        if (text::isBlank(segment)) {
+            placement.shown = false;
+            placement.position = _cursor.position();
+            _build.placements.push_back(placement);
+            break;
+        }
+        _build.placements.push_back(placement);
+        renderMarkdown(emphasizeNoteWord(segment, _target));
+        break;
+    }
+    case NotePreviewPiece::Kind::Card: {
+        const MarkdownFormats formats(_options.style);
+        const NoteCardKind kind = noteCardKindOf(piece.card.kind);
+        const NotePreviewCardLook look = notePreviewCardLook(kind);
+        notePreviewCollapseEmptyBlock(_cursor, formats);
+        QTextFrameFormat outer;
+        outer.setTopMargin(style::kCardGap);
+        outer.setBottomMargin(style::kCardGap);
+        outer.setBorder(0);
+        outer.setPadding(0);
+        outer.setProperty(kNotePreviewCardIndexProperty, piece.cardIndex);
+        outer.setProperty(kNotePreviewCardColorProperty, quint32(look.color));
+        outer.setProperty(kNotePreviewCardIconProperty, int(look.icon));
+        _card = _cursor.insertFrame(outer);
+        placement.frame = _card;
+        placement.position = _card->firstPosition();
+        _build.placements.push_back(placement);
+
+        QTextBlockFormat header;
+        header.setLeftMargin(style::kCardPadding + style::kCardIconSize + 6);
+        header.setRightMargin(style::kCardPadding + style::kCardCloseSize + 10);
+        header.setTopMargin(style::kCardHeaderPadding);
+        header.setBottomMargin(style::kCardHeaderPadding);
+        QTextCharFormat title;
+        title.setProperty(QTextFormat::FontPixelSize, style::kCardTitleSize);
+        title.setFontWeight(QFont::DemiBold);
+        title.setForeground(QColor::fromRgba(look.color));
+        _cursor.setBlockFormat(header);
+        _cursor.setBlockCharFormat(title);
+        _cursor.insertText(noteCardTitle(kind), title);
+
+        QTextFrameFormat inner;
+        inner.setBorder(0);
+        inner.setPadding(style::kCardPadding);
+        _cardBody = _cursor.insertFrame(inner);
+        if (kind != NoteCardKind::Vocabulary) {
+            renderMarkdown(emphasizeNoteWord(piece.card.body, _target));
+            break;
+        }
+        const NoteVocabularyBody vocabulary = parseNoteVocabularyBody(piece.card.body);
+        if (!vocabulary.chunks.isEmpty()) {
+            const int chunksFrom = _cursor.position();
+            notePreviewInsertChunks(_cursor, vocabulary.chunks, formats, look.color, _target);
+            showMarkdownBreaks(_document, chunksFrom, _cursor.position());
+        }
+        if (!vocabulary.chunks.isEmpty() && vocabulary.hasList()) {
+            QTextBlockFormat divider;
+            divider.setTopMargin(style::kVocabularyGap);
+            divider.setBottomMargin(style::kVocabularyGap);
+            divider.setLineHeight(1, QTextBlockFormat::FixedHeight);
+            divider.setProperty(kNotePreviewDividerProperty, true);
+            _cursor.insertBlock(divider);
+            _cursor.insertBlock(formats.paragraph());
+        }
+        if (vocabulary.hasList()) {
+            renderMarkdown(emphasizeNoteWord(vocabulary.listLines.join(QLatin1Char('\n')), _target));
+        }
+        break;
+    }
+    case NotePreviewPiece::Kind::Image: {
+        if (_cursor.block().length() > 1) {
+            _cursor.insertBlock();
+        }
+        QTextBlockFormat block;
+        block.setTopMargin(style::kCardGap);
+        block.setBottomMargin(style::kCardGap);
+        _cursor.setBlockFormat(block);
+        placement.position = _cursor.position();
+        _build.placements.push_back(placement);
+        _cursor.insertText(
+            QString(QChar::ObjectReplacementCharacter), NoteImageObject::cardFormat(piece.image, int(index)));
+        _bytesRead += piece.end - piece.start;
+        break;
+    }
+    }
+    if (!_render) {
+        finishPiece();
+    }
+}
+
+void NotePreviewSlices::finishPiece()
+{
+    if (_card) {
+        const MarkdownFormats formats(_options.style);
+        _cursor.setPosition(_cardBody->lastPosition());
+        _cursor.movePosition(QTextCursor::NextBlock);
+        notePreviewCollapseEmptyBlock(_cursor, formats);
+        _cursor.setPosition(_card->lastPosition());
+        _cursor.movePosition(QTextCursor::NextBlock);
+        _card = nullptr;
+        _cardBody = nullptr;
+    }
+    _build.complete = int(_build.placements.size());
+}
+
+NotePreviewBuilder::NotePreviewBuilder(NotePreviewImages* images)
+    : _images(images)
+{
+}
+
+NotePreviewBuild NotePreviewBuilder::build(QTextDocument& document, const Input& input) const
+{
+    NotePreviewBuild build;
+    NotePreviewSlices slices(_images, document, input, build);
+    while (slices.renderNext(std::numeric_limits<qsizetype>::max() / 2)) { }
     return build;
 }
 

@@ -9,6 +9,9 @@
 #include "features/notes/presentation/widgets/note_preview_style.h"
 #include "platform/url_launcher.h"
 #include "shared/markdown/markdown_links.h"
+#include "shared/markdown/markdown_object_places.h"
+#include "shared/markdown/markdown_reading_place.h"
+#include "shared/markdown/markdown_slice_builder.h"
 #include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/markdown_text.h"
 
@@ -67,6 +70,9 @@ NotePreviewView::NotePreviewView(
     , _container(container)
     , _launcher(std::move(launcher))
     , _images(new NotePreviewImages(container, this))
+    , _slicer(new MarkdownSliceBuilder(this))
+    , _pictures(new MarkdownObjectPlaces(document(), NoteImageObject::kObjectType, kNoteImageSourceProperty, this))
+    , _place(new MarkdownReadingPlace(this))
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -76,7 +82,15 @@ NotePreviewView::NotePreviewView(
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
         | Qt::LinksAccessibleByKeyboard);
     connect(this, &QTextBrowser::anchorClicked, this, &NotePreviewView::openLink);
-    connect(_images, &NotePreviewImages::changed, this, &NotePreviewView::refreshImages);
+    // A picture that arrives re-lays out the lines that show it, all that arrived in a turn at once.
+    connect(_slicer, &MarkdownSliceBuilder::built, _pictures, &MarkdownObjectPlaces::note);
+    connect(_images, &NotePreviewImages::changed, _pictures, &MarkdownObjectPlaces::changed);
+    // The piece to scroll to may come with a later slice.
+    connect(_slicer, &MarkdownSliceBuilder::built, this, [this] {
+        if (_scrollPending && _build.targetPlacement >= 0 && _build.targetPlacement < _build.complete) {
+            scrollToTarget();
+        }
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { emit previewSelectionChanged(selectedPlainText()); });
 }
 
@@ -86,6 +100,27 @@ void NotePreviewView::setNote(const QString& noteId, const QString& text)
     _noteId = noteId;
     _text = text;
     rebuild();
+}
+
+void NotePreviewView::setNote(const QString& noteId, const QString& text, const QString& wordToLocate, bool scroll)
+{
+    _images->setNoteId(noteId);
+    _noteId = noteId;
+    _text = text;
+    placeTarget(wordToLocate);
+    _scrollPending = false;
+    rebuild();
+    _scrollPending = scroll && !_target.isEmpty();
+    if (_scrollPending) {
+        // After the next layout, as the view knows where the piece landed only then.
+        QTimer::singleShot(0, this, &NotePreviewView::scrollToTarget);
+    }
+}
+
+void NotePreviewView::placeTarget(const QString& word)
+{
+    _target = noteLocateTarget(_text, word);
+    _targetMarked = false;
 }
 
 void NotePreviewView::setFontSize(double fontSize)
@@ -99,10 +134,10 @@ void NotePreviewView::setFontSize(double fontSize)
 
 void NotePreviewView::setWordToLocate(const QString& word, bool scroll)
 {
-    _target = noteLocateTarget(_text, word);
-    _targetMarked = false;
+    placeTarget(word);
+    _scrollPending = false;
     rebuild();
-    _scrollPending = scroll && _build.targetPlacement >= 0;
+    _scrollPending = scroll && !_target.isEmpty();
     if (_scrollPending) {
         // After the next layout, as the view knows where the piece landed only then.
         QTimer::singleShot(0, this, &NotePreviewView::scrollToTarget);
@@ -112,34 +147,33 @@ void NotePreviewView::setWordToLocate(const QString& word, bool scroll)
 void NotePreviewView::rebuild()
 {
     const int scroll = verticalScrollBar()->value();
-    NotePreviewBuilder::Input input;
+    NotePreviewSlices::Input input;
     input.text = _text;
     input.fontSize = _fontSize;
     input.target = _target;
     input.markTarget = !_targetMarked;
     input.devicePixelRatio = devicePixelRatioF();
-    _build = NotePreviewBuilder(_images).build(*document(), input);
-    if (_build.targetPlacement >= 0) {
-        _targetMarked = true;
-    }
-    verticalScrollBar()->setValue(scroll);
-    viewport()->update();
+    _slicer->stop();
+    _pictures->clear();
+    _place->forget();
+    startSlices(input, readNotePreviewPieces(_text, _target), scroll);
     emit rebuilt();
 }
 
-void NotePreviewView::refreshImages(const QString& /*source*/)
+void NotePreviewView::startSlices(const NotePreviewSlices::Input& input, NotePreviewPieces pieces, int scroll)
 {
-    // Pictures change the height of their objects: lay the document out again, once per turn of the
-    // event loop however many arrived.
-    if (property("notePreviewRelayoutQueued").toBool()) {
-        return;
+    auto slices = std::make_unique<NotePreviewSlices>(_images, *document(), input, std::move(pieces), _build);
+    if (_build.targetPlacement >= 0) {
+        _targetMarked = true;
+    } else {
+        // No piece holds the word: there is nowhere to scroll to.
+        _scrollPending = false;
     }
-    setProperty("notePreviewRelayoutQueued", true);
-    QTimer::singleShot(0, this, [this] {
-        setProperty("notePreviewRelayoutQueued", false);
-        document()->markContentsDirty(0, document()->characterCount());
-        viewport()->update();
-    });
+    // The first screens at once, down to where the view stood, which it keeps.
+    _slicer->start(std::move(slices), scroll + 2.0 * viewport()->height());
+    verticalScrollBar()->setValue(scroll);
+    _place->remember();
+    viewport()->update();
 }
 
 QPointF NotePreviewView::contentOffset() const
@@ -151,6 +185,18 @@ double NotePreviewView::boxHeight() const
 {
     const double margin = style::kPreviewMargin;
     return std::max(document()->size().height(), double(viewport()->height())) - 2 * margin;
+}
+
+int NotePreviewView::placementPosition(int index) const
+{
+    if (index < 0 || index >= int(_build.placements.size())) {
+        return -1;
+    }
+    const NotePreviewPlacement& placement = _build.placements[size_t(index)];
+    if (placement.frame) {
+        return placement.frame->firstPosition();
+    }
+    return placement.block.isValid() ? placement.block.position() : placement.position;
 }
 
 double NotePreviewView::placementTop(int index) const
@@ -166,7 +212,37 @@ double NotePreviewView::placementTop(int index) const
     if (placement.piece.kind == NotePreviewPiece::Kind::Image) {
         return imageObjectRect(index).top();
     }
-    return layout->blockBoundingRect(document()->findBlock(placement.position)).top();
+    return layout->blockBoundingRect(document()->findBlock(placementPosition(index))).top();
+}
+
+std::pair<int, int> NotePreviewView::placementsBetween(double top, double bottom) const
+{
+    const int count = int(_build.placements.size());
+    if (count == 0) {
+        return { 0, 0 };
+    }
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const double x = style::kPreviewMargin + 1;
+    const int from = layout->hitTest(QPointF(x, top), Qt::FuzzyHit);
+    const int to = layout->hitTest(QPointF(x, bottom), Qt::FuzzyHit);
+    // The last piece that starts at or before a position (pieces stand in document order).
+    const auto lastAtOrBefore = [&](int position) {
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (placementPosition(middle) <= position) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low - 1;
+    };
+    // One piece more on each side: a point between two pieces lies nearest to either.
+    const int first = std::max(0, lastAtOrBefore(std::max(from, 0)) - 1);
+    const int last = std::min(count, lastAtOrBefore(to < 0 ? document()->characterCount() : to) + 2);
+    return { first, std::max(first, last) };
 }
 
 QRectF NotePreviewView::cardCloseRect(int index) const
@@ -190,7 +266,7 @@ QRectF NotePreviewView::imageObjectRect(int index) const
         || _build.placements[size_t(index)].piece.kind != NotePreviewPiece::Kind::Image) {
         return {};
     }
-    const int position = _build.placements[size_t(index)].position;
+    const int position = placementPosition(index);
     QTextDocument* doc = document();
     const QTextBlock block = doc->findBlock(position);
     QTextLayout* textLayout = block.layout();
@@ -213,7 +289,8 @@ NotePreviewView::Hit NotePreviewView::hitAt(QPoint viewportPoint) const
 {
     const QPointF point = QPointF(viewportPoint) - contentOffset();
     NoteImageObject* handler = NoteImageObject::of(document());
-    for (int i = 0; i < int(_build.placements.size()); ++i) {
+    const auto [first, last] = placementsBetween(point.y(), point.y());
+    for (int i = first; i < last; ++i) {
         const NotePreviewPlacement& placement = _build.placements[size_t(i)];
         if (placement.frame && cardCloseRect(i).contains(point)) {
             return { Action::CardClose, i };
@@ -226,7 +303,7 @@ NotePreviewView::Hit NotePreviewView::hitAt(QPoint viewportPoint) const
             continue;
         }
         QTextCursor cursor(document());
-        cursor.setPosition(placement.position + 1);
+        cursor.setPosition(placementPosition(i) + 1);
         switch (handler->buttonAt(rect, cursor.charFormat(), point)) {
         case NoteImageObject::Button::View:
             return { Action::ImageView, i };
@@ -354,13 +431,16 @@ QMimeData* NotePreviewView::createMimeDataFromSelection() const
 
 void NotePreviewView::scrollToTarget()
 {
-    if (!_scrollPending || _build.targetPlacement < 0) {
+    // The piece is built a slice at a time like the rest: a later slice brings it (and calls again).
+    if (!_scrollPending || _build.targetPlacement < 0 || _build.targetPlacement >= _build.complete) {
         return;
     }
     _scrollPending = false;
-    document()->size(); // lays the document out
     QScrollBar* bar = verticalScrollBar();
-    const double top = placementTop(_build.targetPlacement);
+    double top = placementTop(_build.targetPlacement);
+    // The screen the scroll ends on, built now.
+    _slicer->buildToHeight(top + 2.0 * viewport()->height());
+    top = placementTop(_build.targetPlacement);
     const int value = std::clamp(int(std::lround(top - viewport()->height() / 4.0)), bar->minimum(), bar->maximum());
     if (_scrollAnimation) {
         _scrollAnimation->stop();
@@ -451,7 +531,8 @@ void NotePreviewView::paintEvent(QPaintEvent* event)
             }
         }
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
-        for (int i = 0; i < int(_build.placements.size()); ++i) {
+        const auto [first, last] = placementsBetween(visibleTop, visibleBottom);
+        for (int i = first; i < last; ++i) {
             QTextFrame* frame = _build.placements[size_t(i)].frame;
             if (!frame) {
                 continue;

@@ -7,11 +7,15 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPropertyAnimation;
 
 namespace kestrine {
 
+class MarkdownObjectPlaces;
+class MarkdownReadingPlace;
+class MarkdownSliceBuilder;
 class NotePreviewImages;
 class ProviderContainer;
 
@@ -23,7 +27,8 @@ class UrlLauncher;
 // (coloured frames with a close control) and its image cards, so a selection runs across all of
 // them and copies as plain text. It draws the paper's lines, the cards' frames and the highlighted
 // paragraph; it reports taps, the cards' and images' actions and selection changes, and scrolls to
-// the word to locate.
+// the word to locate. A note is built a slice at a time, as a book's chapter is: its first screens
+// at once, the rest between events.
 class NotePreviewView final : public QTextBrowser {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotePreviewView)
@@ -34,6 +39,8 @@ public:
 
     // Shows `text` of note `noteId` (pictures of another note are forgotten).
     void setNote(const QString& noteId, const QString& text);
+    // The same with a word to locate, in one build: as setNote and then setWordToLocate.
+    void setNote(const QString& noteId, const QString& text, const QString& wordToLocate, bool scroll);
     void setFontSize(double fontSize);
     double fontSize() const { return _fontSize; }
     const QString& noteText() const { return _text; }
@@ -56,8 +63,13 @@ public:
     // The selection as plain text (formulas as their TeX, images as their alternative text).
     QString selectedPlainText() const;
 
+    // The pieces built so far.
     const NotePreviewBuild& build() const { return _build; }
+    // Builds the note's later slices while it is shown.
+    MarkdownSliceBuilder* builder() const { return _slicer; }
     NotePreviewImages* images() const { return _images; }
+    // Where a piece starts in the document now (formulas' answers before it move it).
+    int placementPosition(int index) const;
     // The content y of a piece's top.
     double placementTop(int index) const;
     // The close control of a card and the rectangle of an image object, in content coordinates.
@@ -81,7 +93,7 @@ Q_SIGNALS:
     void linkOpened(const QUrl& url);
     // The scroll to the word to locate ended.
     void targetScrolled();
-    // The document was built again.
+    // The document is built again (a slice at a time from here).
     void rebuilt();
 
 protected:
@@ -103,7 +115,11 @@ private:
     };
 
     void rebuild();
-    void refreshImages(const QString& source);
+    // Builds the note of these pieces from the start, the view kept `scroll` pixels down.
+    void startSlices(const NotePreviewSlices::Input& input, NotePreviewPieces pieces, int scroll);
+    void placeTarget(const QString& word);
+    // The pieces that may show between content y `top` and `bottom`: [first, last).
+    std::pair<int, int> placementsBetween(double top, double bottom) const;
     Hit hitAt(QPoint viewportPoint) const;
     void runAction(const Hit& hit);
     void scrollToTarget();
@@ -114,6 +130,9 @@ private:
     QPointer<ProviderContainer> _container;
     std::shared_ptr<platform::UrlLauncher> _launcher;
     NotePreviewImages* _images;
+    MarkdownSliceBuilder* _slicer;
+    MarkdownObjectPlaces* _pictures;
+    MarkdownReadingPlace* _place;
     QString _noteId;
     QString _text;
     double _fontSize = 16;
