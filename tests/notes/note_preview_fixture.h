@@ -3,8 +3,8 @@
 // A note preview on a temporary library of the local learner, shown at 600 x 400.
 #include "notes/notes_fixture.h"
 
-#include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/providers/clock_provider.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/markdown/markdown_slice_builder.h"
