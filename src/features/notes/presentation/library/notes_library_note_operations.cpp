@@ -89,7 +89,9 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
 {
     const auto self = shared_from_this();
     const QPointer<QWidget> alive = _host;
-    ProviderContainer* scope = container();
+    // The container goes with the window (or a test's fixture) while the move is queued: it is
+    // asked again after each wait.
+    const QPointer<ProviderContainer> scope = container();
     // A move is a change of the note made by the learner who moved it, whoever holds the session
     // by the time it is queued.
     const AccountGuard learner = this->learner();
@@ -99,6 +101,9 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
         RestorePause::Pass pass = co_await std::move(entering);
         auto finding = store.findNoteRow(noteId);
         const std::optional<Article> row = co_await std::move(finding);
+        if (!scope) {
+            co_return;
+        }
         if (row) {
             auto moving = store.moveArticle(row->id, targetFolderId, now(*scope));
             co_await std::move(moving);
@@ -110,11 +115,20 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             co_await std::move(identifying);
         }
         pass.release();
+        if (!scope) {
+            co_return;
+        }
         if (account) {
             auto binding = noteHooks().ensureAncestorFoldersBound(*scope, targetFolderId, *account);
             co_await std::move(binding);
+            if (!scope) {
+                co_return;
+            }
             auto queueing = noteHooks().enqueueArticleChange(*scope, row->id, QStringLiteral("update"), *account);
             co_await std::move(queueing);
+            if (!scope) {
+                co_return;
+            }
             // Runs now only for the account that holds the session; else at its next run.
             if (account->holds()) {
                 noteHooks().flushPendingSyncs(*scope);
